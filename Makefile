@@ -1,0 +1,28 @@
+# Thin front for the CMake build: `make run` starts the tool on the shipped data,
+# `make test` builds and runs every test, `make bench` runs the benchmarks.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure run test bench clean install
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	@./scripts/install-deps
+
+configure: deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+run: all
+	cd data && ../$(BUILD)/nestmate
+
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: all
+	./scripts/run-bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

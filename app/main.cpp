@@ -1,0 +1,22 @@
+// main.cpp: takes over the console and runs the breeding index.
+#include <new>
+#include <unistd.h>
+
+#include "app/program_flow.h"
+#include "console/text_screen.h"
+#include "platform/console_device.h"
+
+int main() {
+  try {
+    platform::TakeOverConsole();
+    const platform::ConsoleFacts& console = platform::Console();
+    ResetTextScreen(console.width, console.height, console.output_is_console);
+  } catch (const std::bad_alloc&) {
+    // Too little memory to start: the message alone, and a failure status.
+    static const char kOutOfMemory[] = "Out of memory";
+    platform::GiveBackConsole();
+    (void)!write(1, kOutOfMemory, sizeof kOutOfMemory - 1);
+    _exit(255);
+  }
+  RunBreedingIndex();
+}

@@ -1,0 +1,12 @@
+// session.h: the state of the breeding index that lives for the whole run.
+#pragma once
+
+#include <cstdint>
+
+// The number the user typed last; the list and the printout read it.
+inline int32_t SpeciesNumber = 0;
+// Set at the first printout and never cleared; quitting then ejects the page.
+inline bool PrintoutMade = false;
+// The list counters shared by the screen list and the printout.
+inline int ListColumn = 1;
+inline int PartnerNumber = 1;

@@ -1,0 +1,71 @@
+// keyboard.cpp: the type-ahead between the platform's key decoder and line entry.
+#include "console/keyboard.h"
+
+#include <deque>
+#include <vector>
+
+#include "console/text_screen.h"
+#include "platform/console_device.h"
+
+namespace {
+
+// Generous, so that a paste is never lost; a flood beyond it is dropped with a beep.
+constexpr size_t kTypeAheadLimit = 1 << 16;
+
+std::deque<platform::Key> type_ahead;
+bool pause_pending = false;
+std::vector<platform::Key> arrived;
+
+}  // namespace
+
+void QueueKey(platform::Key key) {
+  if (type_ahead.size() >= kTypeAheadLimit) {
+    platform::RingBell();
+    return;
+  }
+  type_ahead.push_back(key);
+}
+
+bool PumpKeyboard(int timeout_ms) {
+  arrived.clear();
+  platform::InputEvents events = platform::WaitForInput(timeout_ms, arrived);
+  for (platform::Key key : arrived) QueueKey(key);
+  if (events.break_pressed) {
+    type_ahead.clear();
+    QueueKey(platform::kBreakKey);
+  }
+  if (events.pause_pressed) pause_pending = true;
+  return events.key_down || events.break_pressed || events.pause_pressed || !arrived.empty();
+}
+
+size_t KeysWaiting() { return type_ahead.size(); }
+
+platform::Key PeekKey(size_t index) { return type_ahead[index]; }
+
+bool TakeKey(platform::Key& key) {
+  if (type_ahead.empty()) return false;
+  key = type_ahead.front();
+  type_ahead.pop_front();
+  return true;
+}
+
+platform::Key ReadKey() {
+  platform::Key key;
+  while (!TakeKey(key)) {
+    PresentScreen();
+    PumpKeyboard(-1);
+  }
+  return key;
+}
+
+void DiscardTypeAhead() {
+  PumpKeyboard(0);
+  type_ahead.clear();
+  pause_pending = false;
+}
+
+bool TakePauseKey() {
+  bool was = pause_pending;
+  pause_pending = false;
+  return was;
+}

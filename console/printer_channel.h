@@ -1,0 +1,18 @@
+// printer_channel.h: the printer as a second device of the output requests: lazy open,
+// column count, line ends, one write per byte, and its failures.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+// Sends the rest of the current output request to the printer.
+void RouteToPrinter(std::source_location caller = std::source_location::current());
+
+// What the output requests need of the printer device.
+inline constexpr int kPrinterWidth = 80;
+int PrinterColumn();                 // the column count p, 0..79
+void SendPrinterByte(uint8_t byte);  // one byte by the channel's rules (opens at the first)
+void SendPrinterLineEnd();           // the printer's line end, 13 10
+
+// Closes the channel if it was ever opened; writes nothing and ignores the answer.
+void ClosePrinterChannel();

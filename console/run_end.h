@@ -1,0 +1,70 @@
+// run_end.h: the failure codes and their texts, and the three ways a run ends: the fatal
+// report (RaiseError), the break key (BreakProgram) and the normal end (EndProgram).
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+enum class ErrorCode : uint8_t {
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  OutOfMemory = 7,
+  TypeMismatch = 13,
+  DeviceTimeout = 24,
+  DeviceFault = 25,
+  OutOfPaper = 27,
+  BadFileNameOrNumber = 52,
+  FileNotFound = 53,
+  FileAlreadyOpen = 55,
+  DeviceIoError = 57,
+  InputPastEndOfFile = 62,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+  DataFileDamaged = 90,  // a pair number of the data file that names no kind
+};
+
+// The catalogue text of a code; empty for a code that has none.
+std::string_view MessageText(ErrorCode code);
+
+inline constexpr std::string_view kRedoFromStart = "Redo from start";
+inline constexpr std::string_view kBreakText = "*Break*";
+inline constexpr std::string_view kKeyWaitText = "Hit any key to return to system";
+inline constexpr std::string_view kModuleName = "NESTMATE";
+
+// Where a failure was met: a pair of 16-bit numbers naming the call of the tool's own
+// logic that failed, the same in every run of one build.
+struct FailureLocation {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+};
+FailureLocation LocationOf(const std::source_location& where);
+
+// Marks a console service as entered. The outermost one records its caller as the place
+// that a failure inside it is reported at, so that a failure deep inside a service names
+// the step of the tool's logic that called it. Every service the tool's logic calls opens
+// one with its defaulted `caller` argument.
+class ServiceCall {
+ public:
+  explicit ServiceCall(const std::source_location& caller);
+  ~ServiceCall();
+  ServiceCall(const ServiceCall&) = delete;
+  ServiceCall& operator=(const ServiceCall&) = delete;
+};
+
+// Writes the one-line report of `code` and ends the run with status 255.
+[[noreturn]] void RaiseError(ErrorCode code,
+                             std::source_location caller = std::source_location::current());
+// The normal end: nothing written, status 0.
+[[noreturn]] void EndProgram();
+// The break end: "*Break*" at the cursor, the key wait on a console, status 0.
+[[noreturn]] void BreakProgram();
+
+// Whether standard input and output are the console; fixed at start.
+bool InputIsConsole();
+bool OutputIsConsole();

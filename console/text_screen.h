@@ -1,0 +1,67 @@
+// text_screen.h: the console's text screen and the output requests that write to it (or,
+// after RouteToPrinter, to the printer; or to standard output when that is not the console).
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "platform/console_device.h"
+
+enum class TextEnding { Continue, EndLine };
+
+// Output requests. Each opens a ServiceCall with its caller.
+void ClearScreen(std::source_location caller = std::source_location::current());
+void SetForeground(int16_t colour, std::source_location caller = std::source_location::current());
+void PrintText(std::string_view text, TextEnding ending,
+               std::source_location caller = std::source_location::current());
+void EndOutput(std::source_location caller = std::source_location::current());
+void TabToColumn(int16_t column, std::source_location caller = std::source_location::current());
+int16_t CursorRow(std::source_location caller = std::source_location::current());
+void MoveCursor(int16_t row, int16_t column,
+                std::source_location caller = std::source_location::current());
+void SetNumberFormat(std::string_view format,
+                     std::source_location caller = std::source_location::current());
+void PrintNumber(float value, TextEnding ending,
+                 std::source_location caller = std::source_location::current());
+
+// The device the current request writes to.
+enum class OutputDevice { Screen, Printer };
+// Sends the rest of the current request to `device` (the printer channel routes with it).
+void RouteRequestTo(OutputDevice device);
+// Drops the request under way (device back to the screen, format dropped); used by the
+// fatal report.
+void AbandonOutputRequest();
+
+// The screen state, for line entry, the endings and tests.
+struct TextScreen {
+  int width = 80;
+  int height = 25;
+  int row = 1;            // 1..height
+  int column = 1;         // 1..width+1; width+1 is the wrap-pending state
+  uint8_t foreground = 7; // 0..31
+  uint8_t background = 0; // 0..15
+  bool key_label_line = false;
+  platform::ScreenImage image;  // the cells as the renderer sees them
+};
+TextScreen& Screen();
+// Sets up the screen for a display of the given size (cells blank in 7 on 0, cursor 1,1)
+// and where the output goes. Called at start, and by tests.
+void ResetTextScreen(int width, int height, bool output_to_screen);
+
+// Writes one character to the screen cells by the screen's rules (control codes included).
+void WriteScreenChar(uint8_t ch);
+// Writes one character of the text screen's output stream: to the cells, or to standard
+// output when that is not the console.
+void WriteOutputChar(uint8_t ch);
+// The line end of the screen device (a new line, or 13 10 on standard output).
+void WriteScreenLineEnd();
+// Characters used on the current line of the screen device (c - 1, or the byte count).
+int ScreenLinePosition();
+// Draws or clears the key-label line on the bottom row.
+void DrawKeyLabelLine();
+// Writes the end-of-run texts (report, "*Break*", key wait) as the platform's direct
+// console output: a teletype at the screen cursor, or bytes to standard output.
+void WriteDirect(std::string_view text);
+// Hands the screen to the renderer (no-op without a display).
+void PresentScreen();
