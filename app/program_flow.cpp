@@ -35,7 +35,10 @@ constexpr std::string_view kFormFeedLine = "\f";
 
 // Waits just under a second, or until a key goes down; keys already waiting do not count
 // and every key stays in the type-ahead.
+// Without any terminal nobody sees the message and no key can end the wait, so a scripted
+// run goes straight on.
 void PauseAfterLoading() {
+  if (!platform::Console().has_display) return;
   int64_t deadline = platform::MonotonicMs() + kPauseMs;
   PresentScreen();
   for (;;) {

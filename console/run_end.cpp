@@ -47,6 +47,7 @@ enum class EndCause { None, Error, Break };
 int service_depth = 0;
 std::source_location logic_caller;
 bool ending = false;
+bool trap_ending = false;
 
 // The ending sequence shared by all three ends; never returns.
 [[noreturn]] void RunEnding(EndCause cause, int exit_status) {
@@ -66,6 +67,11 @@ bool ending = false;
   }
   Screen().image.cursor_visible = true;
   PresentScreen();
+  if (trap_ending) {
+    ending = false;
+    AbandonOutputRequest();
+    throw RunEnded{exit_status};
+  }
   platform::ExitProcess(exit_status);
 }
 
@@ -94,7 +100,7 @@ ServiceCall::ServiceCall(const std::source_location& caller) {
 ServiceCall::~ServiceCall() { --service_depth; }
 
 void RaiseError(ErrorCode code, std::source_location caller) {
-  if (ending) platform::ExitProcess(255);  // a failure while ending: just end
+  if (ending && !trap_ending) platform::ExitProcess(255);  // a failure while ending: just end
   FailureLocation at = LocationOf(service_depth > 0 ? logic_caller : caller);
   AbandonOutputRequest();
   std::string_view text = MessageText(code);
@@ -119,6 +125,8 @@ void BreakProgram() {
   WriteDirect(kBreakText);
   RunEnding(EndCause::Break, 0);
 }
+
+void TrapEndingForTesting(bool on) { trap_ending = on; }
 
 bool InputIsConsole() { return platform::Console().input_is_console; }
 bool OutputIsConsole() { return platform::Console().output_is_console; }

@@ -65,6 +65,13 @@ class ServiceCall {
 // The break end: "*Break*" at the cursor, the key wait on a console, status 0.
 [[noreturn]] void BreakProgram();
 
+// For tests and fuzz targets that run the tool's code in their own process: with the trap
+// on, the ending sequence throws RunEnded after its steps instead of ending the process.
+struct RunEnded {
+  int exit_status;
+};
+void TrapEndingForTesting(bool on);
+
 // Whether standard input and output are the console; fixed at start.
 bool InputIsConsole();
 bool OutputIsConsole();
