@@ -50,7 +50,7 @@ bool ending = false;
 bool trap_ending = false;
 
 // The ending sequence shared by all three ends; never returns.
-[[noreturn]] void RunEnding(EndCause cause, int exit_status) {
+[[noreturn]] void RunEnding(EndCause cause, int exit_status, int error_code = 0) {
   ending = true;
   CloseAllFiles();
   ClosePrinterChannel();
@@ -70,7 +70,7 @@ bool trap_ending = false;
   if (trap_ending) {
     ending = false;
     AbandonOutputRequest();
-    throw RunEnded{exit_status};
+    throw RunEnded{exit_status, error_code};
   }
   platform::ExitProcess(exit_status);
 }
@@ -115,7 +115,7 @@ void RaiseError(ErrorCode code, std::source_location caller) {
   report += address;
   report += "\r\n";
   WriteDirect(report);
-  RunEnding(EndCause::Error, 255);
+  RunEnding(EndCause::Error, 255, static_cast<int>(code));
 }
 
 void EndProgram() { RunEnding(EndCause::None, 0); }

@@ -69,6 +69,7 @@ class ServiceCall {
 // on, the ending sequence throws RunEnded after its steps instead of ending the process.
 struct RunEnded {
   int exit_status;
+  int error_code = 0;  // the ErrorCode of a fatal report, 0 for the other ends
 };
 void TrapEndingForTesting(bool on);
 

@@ -46,6 +46,7 @@ void ScrollRegion() {
             cells.begin() + static_cast<std::ptrdiff_t>(w * static_cast<size_t>(last)), cells.begin());
   BlankRow(last, CurrentAttribute());
   ++screen.image.scrolled;
+  ++screen.scroll_count;
 }
 
 void NewLine() {
@@ -205,6 +206,11 @@ void WriteScreenChar(uint8_t ch) {
       PutGlyph(ch);
       break;
   }
+}
+
+void PlaceScreenCursor(int row, int column) {
+  screen.row = std::clamp(row, 1, screen.height);
+  screen.column = std::clamp(column, 1, screen.width + 1);
 }
 
 void WriteOutputChar(uint8_t ch) {

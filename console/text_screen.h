@@ -42,6 +42,7 @@ struct TextScreen {
   uint8_t foreground = 7; // 0..31
   uint8_t background = 0; // 0..15
   bool key_label_line = false;
+  uint64_t scroll_count = 0;  // times the scroll region has scrolled, for line entry
   platform::ScreenImage image;  // the cells as the renderer sees them
 };
 TextScreen& Screen();
@@ -49,6 +50,8 @@ TextScreen& Screen();
 // and where the output goes. Called at start, and by tests.
 void ResetTextScreen(int width, int height, bool output_to_screen);
 
+// Places the screen cursor without the checks of MoveCursor (line entry's own moves).
+void PlaceScreenCursor(int row, int column);
 // Writes one character to the screen cells by the screen's rules (control codes included).
 void WriteScreenChar(uint8_t ch);
 // Writes one character of the text screen's output stream: to the cells, or to standard

@@ -1,0 +1,90 @@
+// screen_fixture.h: a fresh 80x25 text screen per test, with readers for rows and cells,
+// and a capture of what goes to standard output.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "console/run_end.h"
+#include "console/text_screen.h"
+#include "platform/console_device.h"
+
+// The text of screen row `row` (1-based), trailing blanks included.
+inline std::string RowText(int row) {
+  const TextScreen& screen = Screen();
+  std::string text;
+  for (int col = 1; col <= screen.width; ++col) {
+    text.push_back(static_cast<char>(screen.image.cells[static_cast<size_t>((row - 1) * screen.width + col - 1)].ch));
+  }
+  return text;
+}
+
+inline std::string RowTrimmed(int row) {
+  std::string text = RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+inline platform::Cell CellOf(int row, int col) {
+  const TextScreen& screen = Screen();
+  return screen.image.cells[static_cast<size_t>((row - 1) * screen.width + col - 1)];
+}
+
+// Standard output sent to a temporary file for the length of one test.
+class StdoutCapture {
+ public:
+  StdoutCapture() {
+    std::fflush(stdout);
+    platform::FlushOutput();
+    saved_ = dup(1);
+    file_ = std::tmpfile();
+    dup2(fileno(file_), 1);
+  }
+  ~StdoutCapture() {
+    Restore();
+    std::fclose(file_);
+  }
+  // Everything written so far.
+  std::string Text() {
+    platform::FlushOutput();
+    std::string out;
+    std::rewind(file_);
+    int ch;
+    while ((ch = std::fgetc(file_)) != EOF) out.push_back(static_cast<char>(ch));
+    return out;
+  }
+  void Restore() {
+    if (saved_ < 0) return;
+    platform::FlushOutput();
+    dup2(saved_, 1);
+    close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  int saved_ = -1;
+  FILE* file_ = nullptr;
+};
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetTextScreen(80, 25, true);
+    TrapEndingForTesting(true);
+  }
+  void TearDown() override { TrapEndingForTesting(false); }
+  // Runs `step` and returns the ErrorCode it ended the run with (0 when it did not end).
+  template <typename Step>
+  int EndCodeOf(Step step) {
+    try {
+      step();
+    } catch (const RunEnded& ended) {
+      return ended.error_code;
+    }
+    return 0;
+  }
+  static void At(int row, int col) { PlaceScreenCursor(row, col); }
+};
