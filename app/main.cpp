@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/program_flow.h"
+#include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
 
@@ -10,6 +11,7 @@ int main() {
   try {
     platform::TakeOverConsole();
     const platform::ConsoleFacts& console = platform::Console();
+    SetConsoleRouting({console.input_is_console, console.output_is_console, console.has_display});
     ResetTextScreen(console.width, console.height, console.output_is_console);
   } catch (const std::bad_alloc&) {
     // Too little memory to start: the message alone, and a failure status.

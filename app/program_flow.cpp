@@ -38,7 +38,7 @@ constexpr std::string_view kFormFeedLine = "\f";
 // Without any terminal nobody sees the message and no key can end the wait, so a scripted
 // run goes straight on.
 void PauseAfterLoading() {
-  if (!platform::Console().has_display) return;
+  if (!HasDisplay()) return;
   int64_t deadline = platform::MonotonicMs() + kPauseMs;
   PresentScreen();
   for (;;) {

@@ -48,6 +48,7 @@ int service_depth = 0;
 std::source_location logic_caller;
 bool ending = false;
 bool trap_ending = false;
+ConsoleRouting console_routing;
 
 // The ending sequence shared by all three ends; never returns.
 [[noreturn]] void RunEnding(EndCause cause, int exit_status, int error_code = 0) {
@@ -128,5 +129,7 @@ void BreakProgram() {
 
 void TrapEndingForTesting(bool on) { trap_ending = on; }
 
-bool InputIsConsole() { return platform::Console().input_is_console; }
-bool OutputIsConsole() { return platform::Console().output_is_console; }
+void SetConsoleRouting(const ConsoleRouting& routing) { console_routing = routing; }
+bool InputIsConsole() { return console_routing.input_is_console; }
+bool OutputIsConsole() { return console_routing.output_is_console; }
+bool HasDisplay() { return console_routing.has_display; }

@@ -73,6 +73,14 @@ struct RunEnded {
 };
 void TrapEndingForTesting(bool on);
 
-// Whether standard input and output are the console; fixed at start.
+// Whether standard input and output are the console, and whether there is a display at all;
+// fixed at start from the platform's facts (tests set their own).
+struct ConsoleRouting {
+  bool input_is_console = false;
+  bool output_is_console = false;
+  bool has_display = false;
+};
+void SetConsoleRouting(const ConsoleRouting& routing);
 bool InputIsConsole();
 bool OutputIsConsole();
+bool HasDisplay();
