@@ -51,6 +51,8 @@ bool TakeKey(platform::Key& key) {
 
 platform::Key ReadKey() {
   platform::Key key;
+  // Without a terminal no key can ever come; the break key ends the wait instead of a hang.
+  if (!platform::Console().has_display && type_ahead.empty()) return platform::kBreakKey;
   while (!TakeKey(key)) {
     PresentScreen();
     PumpKeyboard(-1);
