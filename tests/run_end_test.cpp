@@ -1,0 +1,151 @@
+// run_end_test.cpp: the three ends of a run: the report's exact bytes, the exit status, the
+// key wait only on a console, and the place a failure is reported at.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "console/keyboard.h"
+#include "screen_fixture.h"
+
+namespace {
+
+// Runs `end` in a child with standard output redirected to a file, as the tool would run
+// with `> log`; returns the exit status and what went to standard output.
+struct ChildRun {
+  int status = -1;
+  std::string out;
+};
+
+ChildRun RunChild(const std::function<void()>& end) {
+  FILE* file = std::tmpfile();
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fileno(file), 1);
+    ResetTextScreen(80, 25, false);
+    SetConsoleRouting({false, false, false});
+    end();
+    _exit(99);  // not reached: every end ends the process
+  }
+  ChildRun run;
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  std::rewind(file);
+  int ch;
+  while ((ch = std::fgetc(file)) != EOF) run.out.push_back(static_cast<char>(ch));
+  std::fclose(file);
+  return run;
+}
+
+const std::string kAddress = "[0-9A-F]{4}:[0-9A-F]{4}";
+
+struct ReportCase {
+  ErrorCode code;
+  const char* text;
+};
+
+class ReportTest : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportTest, OneLineBetweenLineEndsAndStatus255) {
+  ChildRun run = RunChild([] { RaiseError(GetParam().code); });
+  EXPECT_EQ(run.status, 255);
+  std::regex line("\r\n" + std::string(GetParam().text) + " in module NESTMATE at address " + kAddress + "\r\n");
+  EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ReportTest,
+                         ::testing::Values(ReportCase{ErrorCode::FileNotFound, "File not found"},
+                                           ReportCase{ErrorCode::InputPastEndOfFile, "Input past end of file"},
+                                           ReportCase{ErrorCode::DataFileDamaged, "Data file damaged"},
+                                           ReportCase{ErrorCode::PathFileAccessError, "Path/File access error"},
+                                           ReportCase{static_cast<ErrorCode>(200), "Unprintable error"},
+                                           ReportCase{static_cast<ErrorCode>(1), "Unprintable error"}));
+
+TEST(EndingTest, NormalEndWritesNothingAndBreakWritesItsWord) {
+  ChildRun normal = RunChild([] { EndProgram(); });
+  EXPECT_EQ(normal.status, 0);
+  EXPECT_EQ(normal.out, "");
+  ChildRun broken = RunChild([] { BreakProgram(); });
+  EXPECT_EQ(broken.status, 0);
+  EXPECT_EQ(broken.out, "*Break*");
+}
+
+TEST(EndingTest, AFailureInsideAServiceNamesTheCallingStep) {
+  int line = __LINE__ + 1;
+  auto failing_step = [] { MoveCursor(0, 0); };
+  ChildRun run = RunChild(failing_step);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(run.out, match, std::regex("address (" + kAddress + ")")));
+  FailureLocation expected = LocationOf(std::source_location::current());
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", expected.segment, line);
+  EXPECT_EQ(match[1].str(), address);
+  // The same failing step gives the same pair in every run.
+  EXPECT_EQ(RunChild(failing_step).out, run.out);
+}
+
+TEST(EndingTest, LocationsDifferByStepAndNotByTreePlace) {
+  FailureLocation a = LocationOf(std::source_location::current());
+  FailureLocation b = LocationOf(std::source_location::current());
+  EXPECT_EQ(a.segment, b.segment);
+  EXPECT_NE(a.offset, b.offset);
+}
+
+struct KeyWaitCase {
+  bool input_is_console, output_is_console;
+  bool waits;
+};
+
+class KeyWaitTest : public ScreenTest, public ::testing::WithParamInterface<KeyWaitCase> {};
+
+TEST_P(KeyWaitTest, OnlyAConsoleOnBothSidesWaitsForAKey) {
+  const KeyWaitCase& c = GetParam();
+  SetConsoleRouting({c.input_is_console, c.output_is_console, true});
+  At(3, 1);
+  PrintText("Loading program, please wait...", TextEnding::EndLine);
+  int status = EndCodeOf([] { RaiseError(ErrorCode::FileNotFound); });
+  EXPECT_EQ(status, static_cast<int>(ErrorCode::FileNotFound));
+  EXPECT_EQ(RowTrimmed(4), "");
+  EXPECT_TRUE(RowTrimmed(5).starts_with("File not found in module NESTMATE at address "));
+  EXPECT_EQ(RowTrimmed(6), "");
+  EXPECT_EQ(RowTrimmed(7), c.waits ? "Hit any key to return to system" : "");
+  EXPECT_EQ(Screen().row, c.waits ? 8 : 6);
+  SetConsoleRouting({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Routing, KeyWaitTest,
+                         ::testing::Values(KeyWaitCase{true, true, true}, KeyWaitCase{false, true, false},
+                                           KeyWaitCase{true, false, false}, KeyWaitCase{false, false, false}));
+
+TEST_F(ScreenTest, BreakOnAConsoleWaitsOnTheLineBelow) {
+  SetConsoleRouting({true, true, true});
+  At(4, 1);
+  PrintText("to breed, and press Enter. 252 to quit. 12", TextEnding::Continue);
+  QueueKey({'x', 0});
+  try {
+    BreakProgram();
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(ended.exit_status, 0);
+  }
+  EXPECT_EQ(RowTrimmed(4), "to breed, and press Enter. 252 to quit. 12*Break*");
+  EXPECT_EQ(RowTrimmed(5), "Hit any key to return to system");
+  EXPECT_EQ(KeysWaiting(), 0u);
+  SetConsoleRouting({});
+}
+
+TEST_F(ScreenTest, ReportAbandonsAPrinterRequest) {
+  StdoutCapture out;
+  ResetTextScreen(80, 25, false);
+  RouteRequestTo(OutputDevice::Printer);
+  SetNumberFormat("###");
+  EXPECT_EQ(EndCodeOf([] { RaiseError(ErrorCode::DeviceFault); }), static_cast<int>(ErrorCode::DeviceFault));
+  PrintText("after", TextEnding::EndLine);  // the next request starts on the screen, with no format
+  EXPECT_TRUE(out.Text().ends_with("\r\nafter\r\n"));
+}
+
+}  // namespace
