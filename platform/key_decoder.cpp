@@ -1,0 +1,350 @@
+// key_decoder.cpp: the key tables (PC scan codes by key and modifier) and the decoder.
+#include "platform/key_decoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+// Longer escape sequences are not keys; they are swallowed in pieces of this size.
+constexpr size_t kLongestSequence = 32;
+
+enum KeyId {
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kCenter,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab, kKeyCount
+};
+enum Column { kPlain, kShift, kCtrl, kAlt };
+
+// PC scan codes of the keys without a character; 0: the PC has none (an unknown key).
+// key          plain shift ctrl alt
+constexpr uint8_t kScans[kKeyCount][4] = {
+    /* Up     */ {72, 72, 141, 152},
+    /* Down   */ {80, 80, 145, 160},
+    /* Left   */ {75, 75, 115, 155},
+    /* Right  */ {77, 77, 116, 157},
+    /* Home   */ {71, 71, 119, 151},
+    /* End    */ {79, 79, 117, 159},
+    /* PgUp   */ {73, 73, 132, 153},
+    /* PgDn   */ {81, 81, 118, 161},
+    /* Ins    */ {82, 82, 146, 162},
+    /* Del    */ {83, 83, 147, 163},
+    /* Center */ {76, 76, 143, 0},
+    /* F1     */ {59, 84, 94, 104},
+    /* F2     */ {60, 85, 95, 105},
+    /* F3     */ {61, 86, 96, 106},
+    /* F4     */ {62, 87, 97, 107},
+    /* F5     */ {63, 88, 98, 108},
+    /* F6     */ {64, 89, 99, 109},
+    /* F7     */ {65, 90, 100, 110},
+    /* F8     */ {66, 91, 101, 111},
+    /* F9     */ {67, 92, 102, 112},
+    /* F10    */ {68, 93, 103, 113},
+    /* F11    */ {133, 135, 137, 139},
+    /* F12    */ {134, 136, 138, 140},
+    /* BackTab*/ {15, 15, 15, 15},
+};
+
+Key ScanKey(int id, Column column) {
+  uint8_t scan = kScans[id][column];
+  return scan ? Key{0, scan} : kUnknownKey;
+}
+
+// Column from an xterm modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8).
+Column ColumnOf(int mod) {
+  int bits = mod > 1 ? mod - 1 : 0;
+  if (bits & 4) return kCtrl;
+  if (bits & 10) return kAlt;
+  if (bits & 1) return kShift;
+  return kPlain;
+}
+
+struct CapKey {
+  const char* cap;
+  int id;
+  Column column;
+};
+// terminfo capability  key      modifier
+constexpr CapKey kCapKeys[] = {
+    {"kcuu1", kUp, kPlain},    {"kcud1", kDown, kPlain},  {"kcub1", kLeft, kPlain},
+    {"kcuf1", kRight, kPlain}, {"khome", kHome, kPlain},  {"kend", kEnd, kPlain},
+    {"kich1", kIns, kPlain},   {"kdch1", kDel, kPlain},   {"kpp", kPgUp, kPlain},
+    {"knp", kPgDn, kPlain},    {"kcbt", kBackTab, kPlain}, {"kb2", kCenter, kPlain},
+    {"kri", kUp, kShift},      {"kind", kDown, kShift},   {"kLFT", kLeft, kShift},
+    {"kRIT", kRight, kShift},  {"kHOM", kHome, kShift},   {"kEND", kEnd, kShift},
+    {"kNXT", kPgDn, kShift},   {"kPRV", kPgUp, kShift},   {"kIC", kIns, kShift},
+    {"kDC", kDel, kShift},     {"kLFT5", kLeft, kCtrl},   {"kRIT5", kRight, kCtrl},
+    {"kUP5", kUp, kCtrl},      {"kDN5", kDown, kCtrl},    {"kHOM5", kHome, kCtrl},
+    {"kEND5", kEnd, kCtrl},    {"kNXT5", kPgDn, kCtrl},   {"kPRV5", kPgUp, kCtrl},
+    {"kIC5", kIns, kCtrl},     {"kDC5", kDel, kCtrl},     {"kLFT3", kLeft, kAlt},
+    {"kRIT3", kRight, kAlt},   {"kUP3", kUp, kAlt},       {"kDN3", kDown, kAlt},
+    {"kHOM3", kHome, kAlt},    {"kEND3", kEnd, kAlt},     {"kNXT3", kPgDn, kAlt},
+    {"kPRV3", kPgUp, kAlt},    {"kIC3", kIns, kAlt},      {"kDC3", kDel, kAlt},
+};
+
+// The Linux console's F1-F5, which no generic rule reads ('[' ends a CSI sequence).
+constexpr std::pair<const char*, int> kFixedForms[] = {
+    {"\x1b[[A", kF1}, {"\x1b[[B", kF2}, {"\x1b[[C", kF3}, {"\x1b[[D", kF4}, {"\x1b[[E", kF5},
+};
+
+bool KeyOfCap(const std::string& cap, Key& key) {
+  if (cap == "kent") {
+    key = Key{13, 0};
+    return true;
+  }
+  for (const CapKey& ck : kCapKeys) {
+    if (cap == ck.cap) {
+      key = ScanKey(ck.id, ck.column);
+      return true;
+    }
+  }
+  if (cap.size() >= 3 && cap.compare(0, 2, "kf") == 0) {
+    int n = std::atoi(cap.c_str() + 2);
+    if (n < 1 || n > 63) return false;
+    static constexpr Column kGroups[] = {kPlain, kShift, kCtrl, kCtrl, kAlt, kAlt};
+    key = ScanKey(kF1 + (n - 1) % 12, kGroups[(n - 1) / 12]);
+    return true;
+  }
+  return false;
+}
+
+// The key of `ESC [ params final` or `ESC O params final`.
+Key GenericKey(bool ss3, std::string_view params, char final) {
+  if (!params.empty() && (params[0] < '0' || params[0] > ';')) return kUnknownKey;  // private forms
+  int p[2] = {0, 0};
+  int count = params.empty() ? 0 : 1;
+  for (char ch : params) {
+    if (ch == ';') {
+      if (count++ >= 2) return kUnknownKey;
+    } else if (ch >= '0' && ch <= '9' && count <= 2) {
+      int& v = p[count - 1];
+      v = std::min(v * 10 + (ch - '0'), 100000);
+    } else {
+      return kUnknownKey;
+    }
+  }
+  if (final == '~') {
+    if (ss3) return kUnknownKey;
+    int id;
+    switch (p[0]) {
+      case 1: case 7: id = kHome; break;
+      case 2: id = kIns; break;
+      case 3: id = kDel; break;
+      case 4: case 8: id = kEnd; break;
+      case 5: id = kPgUp; break;
+      case 6: id = kPgDn; break;
+      case 11: case 12: case 13: case 14: case 15: id = kF1 + p[0] - 11; break;
+      case 17: case 18: case 19: case 20: case 21: id = kF6 + p[0] - 17; break;
+      case 23: id = kF11; break;
+      case 24: id = kF12; break;
+      default: return kUnknownKey;
+    }
+    return ScanKey(id, ColumnOf(count >= 2 ? p[1] : 1));
+  }
+  int mod = count >= 2 ? p[1] : (ss3 && count == 1 ? p[0] : 1);
+  if (!ss3 && count == 1 && p[0] > 1) return kUnknownKey;
+  Column column = ColumnOf(mod);
+  switch (final) {
+    case 'A': return ScanKey(kUp, column);
+    case 'B': return ScanKey(kDown, column);
+    case 'C': return ScanKey(kRight, column);
+    case 'D': return ScanKey(kLeft, column);
+    case 'H': return ScanKey(kHome, column);
+    case 'F': return ScanKey(kEnd, column);
+    case 'E': return ScanKey(kCenter, column);
+    case 'P': return ScanKey(kF1, column);
+    case 'Q': return ScanKey(kF2, column);
+    case 'R': return ScanKey(kF3, column);
+    case 'S': return ScanKey(kF4, column);
+    case 'Z': return ss3 ? kUnknownKey : ScanKey(kBackTab, kPlain);
+    default: break;
+  }
+  // rxvt: shifted arrows as CSI a-d, ctrl arrows as SS3 a-d.
+  if (count == 0 && final >= 'a' && final <= 'd') {
+    static constexpr int kArrows[] = {kUp, kDown, kRight, kLeft};
+    return ScanKey(kArrows[final - 'a'], ss3 ? kCtrl : kShift);
+  }
+  if (ss3 && count == 0) {
+    // The keypad in application mode.
+    if (final == 'M') return Key{13, 0};
+    static constexpr std::string_view kPad = "jklmnopqrstuvwxyX";
+    static constexpr std::string_view kPadChars = "*+,-./0123456789=";
+    size_t at = kPad.find(final);
+    if (at != std::string_view::npos) return Key{static_cast<uint8_t>(kPadChars[at]), 0};
+  }
+  return kUnknownKey;
+}
+
+// Length of a complete UTF-8 character at the start of `s` and its code point; 0 when the
+// bytes are not UTF-8; -1 when they could be its start but more bytes are needed.
+int Utf8Length(std::string_view s, char32_t& cp) {
+  auto b = static_cast<uint8_t>(s[0]);
+  int len;
+  char32_t min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < len; ++i) {
+    if (static_cast<size_t>(i) >= s.size()) return -1;
+    auto c = static_cast<uint8_t>(s[static_cast<size_t>(i)]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+    // Refuse overlong forms and surrogates as soon as the second byte shows them.
+    if (i == 1 && ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
+                   (b == 0xF4 && c >= 0x90)))
+      return 0;
+  }
+  if (cp < min) return 0;
+  return len;
+}
+
+// Decodes one key at the start of `s` into `key` and returns the bytes it used; 0 when `s`
+// is the start of a longer key and `final` is false.
+size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, Key& key) {
+  auto b = static_cast<uint8_t>(s[0]);
+  if (b == 0x1b) {
+    if (s.size() == 1) {
+      if (!final) return 0;
+      key = Key{27, 0};
+      return 1;
+    }
+    // The terminal's own strings: the longest that matches, unless a longer one may come.
+    size_t best = 0;
+    for (const auto& [seq, k] : d.table) {
+      if (seq.size() > s.size()) {
+        if (!final && seq.compare(0, s.size(), s) == 0) return 0;
+      } else if (seq.size() > best && s.compare(0, seq.size(), seq) == 0) {
+        best = seq.size();
+        key = k;
+      }
+    }
+    if (best) return best;
+    auto c = static_cast<uint8_t>(s[1]);
+    if (c == '[' || c == 'O') {
+      size_t i = 2;
+      while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
+      size_t params_end = i;
+      while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
+      if (i > kLongestSequence) {
+        key = kUnknownKey;  // no key is this long: swallow it rather than wait without end
+        return i;
+      }
+      if (i == s.size()) {
+        if (!final) return 0;
+        key = s.size() == 2 ? AltKey(c) : kUnknownKey;  // Alt+[ or Alt+O, or a torn sequence
+        return s.size();
+      }
+      auto f = static_cast<uint8_t>(s[i]);
+      if (f < 0x40 || f > 0x7e) {
+        key = kUnknownKey;  // broken off by a control or high byte, which is decoded anew
+        return i;
+      }
+      key = i == params_end ? GenericKey(c == 'O', s.substr(2, params_end - 2), static_cast<char>(f))
+                            : kUnknownKey;
+      return i + 1;
+    }
+    if (c == 13) {
+      key = Key{0, 28};  // Alt+Enter
+      return 2;
+    }
+    if (c == 127 || c == 8) {
+      key = Key{0, 14};  // Alt+Backspace
+      return 2;
+    }
+    if (c == 9) {
+      key = Key{0, 165};  // Alt+Tab
+      return 2;
+    }
+    if (c >= 0x20 && c < 0x7f) {
+      key = AltKey(c);
+      return 2;
+    }
+    key = Key{27, 0};  // Esc, and the next byte is a key of its own
+    return 1;
+  }
+  if (b >= 0x80) {
+    char32_t cp = 0;
+    int len = Utf8Length(s, cp);
+    if (len < 0 && !final) return 0;
+    if (len <= 0) {
+      key = Key{b, 0};  // not UTF-8: the byte is its own code page 437 code
+      return 1;
+    }
+    int code = Cp437FromUnicode(cp);
+    key = code >= 0 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey;
+    return static_cast<size_t>(len);
+  }
+  if (b == 0) {
+    key = Key{0, 3};  // Ctrl+@
+  } else if (b == 127) {
+    key = Key{8, 0};  // Backspace
+  } else {
+    key = Key{b, 0};
+  }
+  return 1;
+}
+
+void Run(KeyDecoder& d, bool final, std::vector<Key>& keys) {
+  size_t at = 0;
+  std::string_view s = d.pending;
+  while (at < s.size()) {
+    Key key;
+    size_t used = DecodeOne(d, s.substr(at), final, key);
+    if (used == 0) break;
+    keys.push_back(key);
+    at += used;
+  }
+  d.pending.erase(0, at);
+}
+
+}  // namespace
+
+Key AltKey(uint8_t ch) {
+  static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  if (ch >= 'a' && ch <= 'z') return Key{0, kLetters[ch - 'a']};
+  if (ch >= 'A' && ch <= 'Z') return Key{0, kLetters[ch - 'A']};
+  if (ch >= '1' && ch <= '9') return Key{0, static_cast<uint8_t>(120 + ch - '1')};
+  if (ch == ' ') return Key{' ', 0};
+  // other keys of the main block  key   scan
+  static constexpr std::pair<char, uint8_t> kOthers[] = {
+      {'0', 129}, {'-', 130}, {'=', 131}, {'[', 26}, {']', 27}, {';', 39},
+      {'\'', 40}, {'`', 41},  {'\\', 43}, {',', 51}, {'.', 52}, {'/', 53},
+  };
+  for (auto [c, scan] : kOthers) {
+    if (c == static_cast<char>(ch)) return Key{0, scan};
+  }
+  return kUnknownKey;
+}
+
+void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
+  d = KeyDecoder{};
+  for (const auto& [seq, id] : kFixedForms) d.table.emplace_back(seq, ScanKey(id, kPlain));
+  for (const auto& [cap, seq] : caps.keys) {
+    Key key;
+    if (seq.size() < 2 || seq[0] != '\x1b' || !KeyOfCap(cap, key)) continue;
+    auto same = std::find_if(d.table.begin(), d.table.end(), [&](const auto& e) { return e.first == seq; });
+    if (same != d.table.end()) same->second = key;
+    else d.table.emplace_back(seq, key);
+  }
+  std::sort(d.table.begin(), d.table.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Key>& keys) {
+  d.pending.append(reinterpret_cast<const char*>(bytes), count);
+  Run(d, false, keys);
+}
+
+void FlushPendingKeys(KeyDecoder& d, std::vector<Key>& keys) { Run(d, true, keys); }
+
+}  // namespace platform

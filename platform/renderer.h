@@ -1,0 +1,61 @@
+// renderer.h: turns ScreenImages into the fewest terminal bytes: a shadow of what the
+// terminal shows, a diff against it, the scroll region for scrolled rows, and the
+// terminal's colours, cursor shapes and bell. Writes into a buffer; the caller sends it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console_device.h"
+#include "platform/terminal_caps.h"
+
+namespace platform {
+
+struct Renderer {
+  TerminalCaps caps;
+  int term_width = 80;            // the terminal's size now; frames are clipped to it
+  int term_height = 25;
+  int width = 0;                  // the image's size (from the first frame on)
+  int height = 0;
+  std::vector<Cell> shown;        // what the terminal shows, in image coordinates
+  std::vector<uint8_t> row_known; // per row: `shown` holds what the terminal shows there
+  bool repaint_all = true;        // the next frame clears the terminal and draws it all
+  bool region_set = false;        // the terminal's scroll region is image rows 1..height-1
+  bool reset_region = false;      // the region must go back to the full screen first
+  int cur_row = -1;               // the terminal's cursor (0-based); -1 unknown
+  int cur_col = -1;
+  int pen = -1;                   // the rendered attributes the terminal draws with; -1 unknown
+  int cursor_visible = -1;        // -1 unknown, 0 hidden, 1 shown
+  int cursor_shape = -1;          // -1 unknown, 0 underline, 1 lower half block
+  bool shape_sent = false;        // a cursor shape was sent, so it is put back at the end
+  int end_row = -1;               // where the last frame left the cursor (0-based)
+  int end_col = -1;
+  ScreenImage last;               // the last frame, for a repaint after a size change
+  std::string out;                // the bytes built so far
+
+  // Precomputed from caps (see InitRenderer): rendered attributes per PC attribute, the
+  // colour strings, and lazily filled caches of expanded cursor moves.
+  uint16_t rendered[256] = {};
+  std::string fg_seq[16];
+  std::string bg_seq[8];
+  std::string shape_seq[2];
+  std::vector<std::string> cup_cache, hpa_cache, cuf_cache, cub_cache;
+};
+
+// Sets up `r` for a terminal of the given description and size; nothing is sent yet.
+void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_height);
+// The terminal changed its size: the next frame repaints what fits.
+void ResizeRenderer(Renderer& r, int term_width, int term_height);
+// Appends to r.out what brings the terminal from its shown state to `image`; sets
+// image.scrolled back to 0. Appends nothing when nothing changed.
+void RenderFrame(Renderer& r, ScreenImage& image);
+// Appends a full repaint of the last frame (after a size change).
+void RenderRepaint(Renderer& r);
+// Appends the bell.
+void RenderBell(Renderer& r);
+// The bytes that give the terminal back: attributes reset, full-screen scroll region,
+// cursor where the last output ended, cursor shape reset, cursor visible.
+std::string RenderGiveBack(const Renderer& r);
+
+}  // namespace platform

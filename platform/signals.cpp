@@ -1,0 +1,141 @@
+// signals.cpp: the signal handlers, the self-pipe, and the prepared give-back for the ends
+// that come by signal.
+#include "platform/signals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/terminal_modes.h"
+
+namespace platform {
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kEventSignals[] = {SIGINT, SIGWINCH};
+
+// All the handlers touch, in static storage.
+struct Emergency {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  termios saved{};
+  bool have_saved = false;
+  char bytes[2][512] = {};
+  size_t size[2] = {0, 0};
+  volatile sig_atomic_t current = 0;  // which of the two buffers is complete
+};
+Emergency emergency;
+
+volatile sig_atomic_t break_signal = 0;
+volatile sig_atomic_t resize_signal = 0;
+int pipe_fds[2] = {-1, -1};
+bool installed = false;
+struct sigaction old_actions[NSIG];
+
+void Notify() {
+  int saved_errno = errno;
+  if (pipe_fds[1] >= 0) {
+    char byte = 1;
+    (void)!write(pipe_fds[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void OnEvent(int sig) {
+  if (sig == SIGINT) break_signal = 1;
+  if (sig == SIGWINCH) resize_signal = 1;
+  Notify();
+}
+
+// Gives the terminal back and ends the run the way the signal would have ended it.
+void OnEnding(int sig) {
+  EmergencyGiveBack();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+void InstallSignalHandlers(int tty_fd, const termios* saved) {
+  if (installed) return;
+  installed = true;
+  if (pipe_fds[0] < 0 && pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) pipe_fds[0] = pipe_fds[1] = -1;
+  emergency.fd = tty_fd;
+  emergency.have_saved = saved != nullptr;
+  if (saved) emergency.saved = *saved;
+  emergency.size[0] = emergency.size[1] = 0;
+  emergency.armed = tty_fd >= 0;
+
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnEvent;
+  action.sa_flags = SA_RESTART;
+  for (int sig : kEventSignals) sigaction(sig, &action, &old_actions[sig]);
+  action.sa_handler = OnEnding;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : kEndingSignals) sigaction(sig, &action, &old_actions[sig]);
+  action.sa_handler = SIG_IGN;
+  action.sa_flags = 0;
+  sigaction(SIGPIPE, &action, &old_actions[SIGPIPE]);
+}
+
+void RemoveSignalHandlers() {
+  if (!installed) return;
+  installed = false;
+  for (int sig : kEventSignals) sigaction(sig, &old_actions[sig], nullptr);
+  for (int sig : kEndingSignals) sigaction(sig, &old_actions[sig], nullptr);
+  sigaction(SIGPIPE, &old_actions[SIGPIPE], nullptr);
+  DrainSignalPipe();
+}
+
+int SignalPipeFd() { return pipe_fds[0]; }
+
+void DrainSignalPipe() {
+  char buffer[64];
+  while (pipe_fds[0] >= 0 && read(pipe_fds[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool TakeBreakSignal() {
+  if (!break_signal) return false;
+  break_signal = 0;
+  return true;
+}
+
+bool TakeResizeSignal() {
+  if (!resize_signal) return false;
+  resize_signal = 0;
+  return true;
+}
+
+void SetEmergencyReset(std::string_view bytes) {
+  // Written into the buffer not in use, then switched to: a handler sees one whole set.
+  int next = 1 - emergency.current;
+  // CAN first: it ends any escape sequence that a cut-off frame left open.
+  size_t n = std::min(bytes.size(), sizeof emergency.bytes[0] - 1);
+  emergency.bytes[next][0] = '\x18';
+  std::memcpy(emergency.bytes[next] + 1, bytes.data(), n);
+  emergency.size[next] = n + 1;
+  emergency.current = next;
+}
+
+void EmergencyGiveBack() {
+  if (!emergency.armed) return;
+  emergency.armed = 0;
+  int which = emergency.current;
+  size_t done = 0;
+  while (done < emergency.size[which]) {
+    ssize_t n = write(emergency.fd, emergency.bytes[which] + done, emergency.size[which] - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (emergency.have_saved) RestoreMode(emergency.fd, emergency.saved);
+}
+
+void DisarmEmergencyGiveBack() { emergency.armed = 0; }
+
+}  // namespace platform

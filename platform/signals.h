@@ -1,0 +1,32 @@
+// signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH for a size
+// change), reported through a self-pipe, and the ones that end the run with the terminal
+// given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes).
+#pragma once
+
+#include <string_view>
+#include <termios.h>
+
+namespace platform {
+
+// Installs the handlers. `tty_fd` (or -1) is the terminal given back by the ending
+// handlers with `saved` and the bytes of SetEmergencyReset.
+void InstallSignalHandlers(int tty_fd, const termios* saved);
+// Puts the dispositions found at install back.
+void RemoveSignalHandlers();
+// The read end of the self-pipe: readable when a SIGINT or SIGWINCH came.
+int SignalPipeFd();
+// Empties the self-pipe.
+void DrainSignalPipe();
+// Whether a SIGINT came since last asked (also one that came while nobody waited).
+bool TakeBreakSignal();
+// Whether a SIGWINCH came since last asked.
+bool TakeResizeSignal();
+// The bytes an ending handler writes to the terminal before its settings go back.
+void SetEmergencyReset(std::string_view bytes);
+// Gives the terminal back from a handler or any last-ditch path: reset bytes, settings.
+// Async-signal-safe; does nothing when nothing is armed.
+void EmergencyGiveBack();
+// Stops EmergencyGiveBack from touching the terminal (after the normal give-back).
+void DisarmEmergencyGiveBack();
+
+}  // namespace platform
