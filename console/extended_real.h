@@ -4,7 +4,7 @@
 
 #include <bit>
 #include <cstdint>
-#include <optional>
+#include <limits>
 
 // value = significand * 2^exponent; the significand of a nonzero value has its top bit set.
 struct ExtendedReal {
@@ -45,8 +45,8 @@ constexpr ExtendedReal MultiplyExtended(ExtendedReal a, ExtendedReal b) {
 }
 
 // The magnitude x rounded to the nearest double, ties to even, becoming subnormal or 0 when
-// too small; nothing when it rounds beyond the largest double.
-inline std::optional<double> RoundToDouble(ExtendedReal x) {
+// too small, and infinity when it rounds beyond the largest double.
+constexpr double RoundToDouble(ExtendedReal x) {
   if (x.significand == 0) return 0.0;
   constexpr int kFractionBits = 52;
   constexpr int kExponentBias = 1023;
@@ -58,7 +58,7 @@ inline std::optional<double> RoundToDouble(ExtendedReal x) {
       mantissa >>= 1;
       ++biased;
     }
-    if (biased >= 2 * kExponentBias + 1) return std::nullopt;
+    if (biased >= 2 * kExponentBias + 1) return std::numeric_limits<double>::infinity();
     const uint64_t bits = (static_cast<uint64_t>(biased) << kFractionBits) |
                           (mantissa & ((uint64_t{1} << kFractionBits) - 1));
     return std::bit_cast<double>(bits);

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr size_t kLookLimit = 255;         // characters looked at for one number
-constexpr int kSignificantDigits = 19;     // digits of the mantissa that count
-constexpr int kExponentCap = 32767;        // an exponent stops growing here
-constexpr int kLowestPower = -346;         // the power of ten applied to the digits is held
-constexpr int kHighestPower = 314;         // between these two
-constexpr uint64_t kWholeCeiling = uint64_t{1} << 32;  // a digit count past the 32-bit range
+constexpr size_t kLookLimit = 255;                     // characters looked at for one number
+constexpr int kSignificantDigits = 19;                 // digits of the mantissa that count
+constexpr int kExponentCap = 32767;                    // an exponent stops growing here
+constexpr int kLowestPower = -346;                     // the power of ten applied to the digits is held
+constexpr int kHighestPower = 314;                     // between these two
+constexpr uint64_t kWholeCeiling = uint64_t{1} << 32;  // radix digits past 32 bits
 
 constexpr uint64_t kPowersOfTenExact[kSignificantDigits] = {
     1ULL,
@@ -57,16 +57,15 @@ unsigned RadixDigit(unsigned char c) {
 
 // Skips blanks, tabs and line feeds from `pos` and records the character found, or the end.
 template <typename Result>
-void FindTerminator(std::string_view text, size_t pos, size_t limit, Result& result) {
+inline void FindTerminator(std::string_view text, size_t pos, size_t limit, Result& result) {
   while (pos < limit && IsBlank(static_cast<unsigned char>(text[pos]))) ++pos;
   result.terminator_at = pos;
   result.terminator = pos < limit ? Capitalised(static_cast<unsigned char>(text[pos])) : -1;
 }
 
-NumberConversion& Fail(NumberConversion& result, ErrorCode code) {
+void Fail(NumberConversion& result, ErrorCode code) {
   result.failed = true;
   result.failure = code;
-  return result;
 }
 
 // The number nearest to x, an exact half going to the even one; x is a finite value of modest
@@ -111,15 +110,20 @@ NumberConversion RadixNumber(std::string_view text, size_t amp, NumberTarget tar
   FindTerminator(text, pos, limit, result);
 
   // Digits past 32 bits have no value to give: refused rather than cut.
-  if (digits >= kWholeCeiling) return Fail(result, ErrorCode::Overflow);
+  if (digits >= kWholeCeiling) {
+    Fail(result, ErrorCode::Overflow);
+    return result;
+  }
   const uint32_t bits = negative ? 0u - static_cast<uint32_t>(digits) : static_cast<uint32_t>(digits);
   int32_t value = static_cast<int32_t>(bits);
   if (suffix != '&' && (bits >> 16) == 0) value = static_cast<int16_t>(bits);
   if (suffix == '%' && (value < INT16_MIN || value > INT16_MAX)) {
-    return Fail(result, ErrorCode::TypeMismatch);
+    Fail(result, ErrorCode::TypeMismatch);
+    return result;
   }
   if (suffix == '&' && digits > (negative ? uint64_t{1} << 31 : INT32_MAX)) {
-    return Fail(result, ErrorCode::TypeMismatch);
+    Fail(result, ErrorCode::TypeMismatch);
+    return result;
   }
   if (target == NumberTarget::Whole32) {
     result.whole = value;
@@ -129,115 +133,39 @@ NumberConversion RadixNumber(std::string_view text, size_t amp, NumberTarget tar
   return result;
 }
 
-// What the scan of a decimal number found.
-struct DecimalScan {
-  bool negative = false;
-  bool taken = false;            // a sign, digit, point or exponent letter was taken
-  bool point = false;            // a decimal point was taken
-  bool exponent_letter = false;  // E or D was taken
-  int digits = 0;                // digits of the mantissa, zeros included
-  int fraction_digits = 0;       // of them, after the point
-  int significant = 0;           // from the first nonzero digit on, dropped ones included
-  int kept = 0;                  // significant digits held in `leading` (at most 19)
-  uint64_t leading = 0;          // the first `kept` significant digits
-  int power_shift = 0;           // leading * 10^(power_shift + exponent) is the mantissa
-  uint64_t whole = 0;            // every digit as an integer, held at 2^32
-  int exponent = 0;              // with its sign, at most 32767 in size
-  int suffix = 0;
-};
-
-// Reads a decimal number from `pos` up to `limit`; returns where the look stopped, and sets
-// `end` just past the last character taken.
-size_t ScanDecimal(std::string_view text, size_t pos, size_t limit, DecimalScan& scan, size_t& end) {
-  end = pos;
-  // Once the number has begun, blanks, tabs, line feeds and carriage returns between its parts
-  // are passed over.
-  auto next = [&]() -> int {
-    if (scan.taken) {
-      while (pos < limit && IsInnerBlank(static_cast<unsigned char>(text[pos]))) ++pos;
-    }
-    return pos < limit ? static_cast<unsigned char>(text[pos]) : -1;
-  };
-  auto take = [&]() {
-    ++pos;
-    end = pos;
-    scan.taken = true;
-  };
-
-  int c = next();
-  if (c == '+' || c == '-') {
-    scan.negative = c == '-';
-    take();
-  }
-  bool closed = false;  // a second point before any digit ends the number after it
-  for (;;) {
-    c = next();
-    if (IsDigit(c)) {
-      const int digit = c - '0';
-      ++scan.digits;
-      if (scan.point) ++scan.fraction_digits;
-      scan.whole = std::min(scan.whole * 10 + digit, kWholeCeiling);
-      if (digit != 0 || scan.significant != 0) {
-        ++scan.significant;
-        if (scan.kept < kSignificantDigits) {
-          scan.leading = scan.leading * 10 + digit;
-          ++scan.kept;
-          if (scan.point) --scan.power_shift;
-        } else if (!scan.point) {
-          ++scan.power_shift;  // a dropped digit before the point still counts a place
-        }
-      } else if (scan.point) {
-        --scan.power_shift;  // a leading zero after the point
-      }
-      take();
-    } else if (c == '.' && !scan.point) {
-      scan.point = true;
-      take();
-    } else if (c == '.' && scan.digits == 0) {
-      take();
-      closed = true;
-      break;
-    } else {
-      break;
-    }
-  }
-  if (!closed && (c == 'E' || c == 'e' || c == 'D' || c == 'd')) {
-    scan.exponent_letter = true;
-    take();
-    c = next();
-    bool exponent_negative = false;
-    if (c == '+' || c == '-') {
-      exponent_negative = c == '-';
-      take();
-    }
-    while (IsDigit(c = next())) {
-      scan.exponent = std::min(scan.exponent * 10 + (c - '0'), kExponentCap);
-      take();
-    }
-    if (exponent_negative) scan.exponent = -scan.exponent;
-  }
-  c = next();
-  if (IsSuffix(c)) {
-    scan.suffix = c;
-    ++pos;
-    end = pos;
-  }
+// Passes over blanks, tabs, line feeds and carriage returns between the parts of a decimal number.
+size_t SkipInner(const unsigned char* s, size_t pos, size_t limit) {
+  while (pos < limit && IsInnerBlank(s[pos])) ++pos;
   return pos;
 }
 
-// Whether the mantissa's ten-thousandfold is a whole number that fits 64 signed bits.
-bool FitsScaledWhole(const DecimalScan& scan) {
-  if (scan.exponent_letter || scan.fraction_digits > 4) return false;
-  if (scan.significant > kSignificantDigits) return false;  // at least 10^19 after scaling
+// Whether the mantissa leading * 10^-fraction_digits (all its significant digits held) has a
+// ten-thousandfold that fits 64 signed bits.
+bool FitsScaledWhole(uint64_t leading, int fraction_digits, bool negative) {
   const unsigned __int128 scaled =
-      static_cast<unsigned __int128>(scan.leading) * kPowersOfTenExact[4 - scan.fraction_digits];
-  const unsigned __int128 ceiling = (static_cast<unsigned __int128>(1) << 63) - (scan.negative ? 0 : 1);
+      static_cast<unsigned __int128>(leading) * kPowersOfTenExact[4 - fraction_digits];
+  const unsigned __int128 ceiling = (static_cast<unsigned __int128>(1) << 63) - (negative ? 0 : 1);
   return scaled <= ceiling;
+}
+
+// The magnitude of leading * 10^place, where leading holds `kept` significant digits.
+double RealMagnitude(uint64_t leading, int kept, int place) {
+  // A whole number below 2^53 is exact as a double. The scaled product differs from it by a few
+  // units in the 64th bit at most, far less than half a unit of a double, so the rounded steps
+  // give exactly this value too: the shortcut changes no result.
+  if (place >= 0 && place <= 15) {
+    const unsigned __int128 whole = static_cast<unsigned __int128>(leading) * kPowersOfTenExact[place];
+    if (whole < (static_cast<unsigned __int128>(1) << 53))
+      return static_cast<double>(static_cast<uint64_t>(whole));
+  }
+  const int padding = kSignificantDigits - kept;
+  return DecimalMagnitude(leading * kPowersOfTenExact[padding],
+                          std::clamp(place - padding, kLowestPower, kHighestPower));
 }
 
 }  // namespace
 
-std::optional<double> DecimalMagnitude(uint64_t digits, int power) {
+double DecimalMagnitude(uint64_t digits, int power) {
   if (digits == 0) return 0.0;
   ExtendedReal value = ExtendedFromInteger(digits);
   const auto& table = power < 0 ? kInversePowersOfTen : kPowersOfTen;
@@ -249,32 +177,154 @@ std::optional<double> DecimalMagnitude(uint64_t digits, int power) {
   return RoundToDouble(value);
 }
 
-NumberConversion NumberFromText(std::string_view text, size_t start, NumberTarget target) {
-  size_t first = std::min(start, text.size());
-  while (first < text.size() && IsBlank(static_cast<unsigned char>(text[first]))) ++first;
-  if (first < text.size() && text[first] == '&') return RadixNumber(text, first, target);
+namespace {
 
+// Whether the character can go on a decimal number after its digits (so that the number is not
+// a plain run of digits).
+bool ContinuesNumber(unsigned char c) {
+  return IsInnerBlank(c) || IsDigit(c) || c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd' ||
+         IsSuffix(c);
+}
+
+// The common field, an optional sign and at most 15 digits right after it and nothing that could
+// go on the number: converted at once. Such a value is a whole number below 2^53, exact as a
+// double, which is what the rounded steps give for it as well. False (and `result` untouched) for
+// any other field.
+bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTarget target,
+                      NumberConversion& result) {
+  constexpr size_t kMostDigits = 15;
+  bool negative = false;
+  size_t at = pos;
+  if (at < limit && (s[at] == '-' || s[at] == '+')) negative = s[at++] == '-';
+  const size_t first_digit = at;
+  uint64_t value = 0;
+  while (at < limit && at - first_digit < kMostDigits && IsDigit(s[at])) value = value * 10 + (s[at++] - '0');
+  if (at == first_digit || (at < limit && ContinuesNumber(s[at]))) return false;
+  if (target == NumberTarget::Whole32) {
+    if (value > (negative ? uint64_t{1} << 31 : INT32_MAX)) return false;
+    result.whole =
+        static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+  } else {
+    const double real = static_cast<double>(value);  // exact
+    result.single = static_cast<float>(negative && value != 0 ? -real : real);
+  }
+  result.end = at;
+  result.terminator_at = at;  // not a blank: that would have gone on the number
+  result.terminator = at < limit ? Capitalised(s[at]) : -1;
+  return true;
+}
+
+// A decimal number from `pos`, the first character after the leading blanks.
+NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget target) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   NumberConversion result;
-  const size_t limit = std::min(text.size(), first + kLookLimit);
-  DecimalScan scan;
-  const size_t stop = ScanDecimal(text, first, limit, scan, result.end);
-  FindTerminator(text, stop, limit, result);
+  const size_t limit = std::min(text.size(), pos + kLookLimit);
+  if (PlainWholeNumber(s, pos, limit, target, result)) return result;
+  size_t end = pos;    // just past the last character taken
+  bool taken = false;  // a sign, digit, point or exponent letter was taken; from then
+                       // on blanks and carriage returns between the parts are passed
+  bool negative = false;
+  bool point = false;
+  bool exponent_letter = false;
+  bool dropped = false;     // significant digits beyond the 19th came
+  int digits = 0;           // of the mantissa, zeros included
+  int fraction_digits = 0;  // of them, after the point
+  int kept = 0;             // significant digits held in `leading`
+  uint64_t leading = 0;
+  int place = 0;  // leading * 10^(place + exponent) is the number
+  int exponent = 0;
+  int suffix = 0;
+
+  int c = pos < limit ? s[pos] : -1;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    end = ++pos;
+    taken = true;
+  }
+  bool closed = false;  // a second point before any digit ends the number after it
+  for (;;) {
+    if (taken) pos = SkipInner(s, pos, limit);
+    c = pos < limit ? s[pos] : -1;
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (digit <= 9) {
+      ++digits;
+      fraction_digits += point;
+      if (leading != 0 || digit != 0) {
+        if (kept < kSignificantDigits) {
+          leading = leading * 10 + digit;
+          ++kept;
+          place -= point;
+        } else {
+          dropped = true;
+          place += !point;  // a dropped digit before the point still counts a place
+        }
+      } else {
+        place -= point;  // a leading zero after the point
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c == '.' && digits == 0) {
+      end = ++pos;
+      closed = true;
+      break;
+    } else {
+      break;
+    }
+    end = ++pos;
+    taken = true;
+  }
+  if (!closed && (c == 'E' || c == 'e' || c == 'D' || c == 'd')) {
+    exponent_letter = true;
+    end = ++pos;
+    taken = true;
+    pos = SkipInner(s, pos, limit);
+    bool exponent_negative = false;
+    if (pos < limit && (s[pos] == '+' || s[pos] == '-')) {
+      exponent_negative = s[pos] == '-';
+      end = ++pos;
+      pos = SkipInner(s, pos, limit);
+    }
+    while (pos < limit && IsDigit(s[pos])) {
+      exponent = std::min(exponent * 10 + (s[pos] - '0'), kExponentCap);
+      end = ++pos;
+      pos = SkipInner(s, pos, limit);
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (taken) pos = SkipInner(s, pos, limit);
+  if (pos < limit && IsSuffix(s[pos])) {
+    suffix = s[pos];
+    end = ++pos;
+  }
+  result.end = end;
+  FindTerminator(text, pos, limit, result);
 
   // The exact whole value: digits without point or exponent letter, or nothing taken at all.
-  const bool whole_form = !scan.taken || (scan.digits > 0 && !scan.point && !scan.exponent_letter);
-  const uint64_t whole_ceiling = scan.negative ? uint64_t{1} << 31 : INT32_MAX;
-  const bool exact_whole = whole_form && scan.whole <= whole_ceiling;
-  const int64_t whole = scan.negative ? -static_cast<int64_t>(scan.whole) : static_cast<int64_t>(scan.whole);
+  const bool whole_form = !taken || (digits > 0 && !point && !exponent_letter);
+  const uint64_t whole_ceiling = negative ? uint64_t{1} << 31 : INT32_MAX;
+  const bool exact_whole = whole_form && !dropped && kept <= 10 && leading <= whole_ceiling;
+  const int64_t whole = negative ? -static_cast<int64_t>(leading) : static_cast<int64_t>(leading);
 
-  switch (scan.suffix) {
+  switch (suffix) {
     case '%':
-      if (!exact_whole || whole < INT16_MIN || whole > INT16_MAX) return Fail(result, ErrorCode::TypeMismatch);
+      if (!exact_whole || whole < INT16_MIN || whole > INT16_MAX) {
+        Fail(result, ErrorCode::TypeMismatch);
+        return result;
+      }
       break;
     case '&':
-      if (!exact_whole) return Fail(result, ErrorCode::TypeMismatch);
+      if (!exact_whole) {
+        Fail(result, ErrorCode::TypeMismatch);
+        return result;
+      }
       break;
     case '@':
-      if (!FitsScaledWhole(scan)) return Fail(result, ErrorCode::TypeMismatch);
+      // Twenty significant digits are at least 10^19 after scaling: beyond 64 bits.
+      if (exponent_letter || fraction_digits > 4 || dropped ||
+          !FitsScaledWhole(leading, fraction_digits, negative)) {
+        Fail(result, ErrorCode::TypeMismatch);
+        return result;
+      }
       break;
     default:
       break;
@@ -286,26 +336,45 @@ NumberConversion NumberFromText(std::string_view text, size_t start, NumberTarge
   }
 
   double real = 0;  // a mantissa without significant digits is 0 with no sign
-  if (scan.kept != 0) {
-    const int padding = kSignificantDigits - scan.kept;
-    const int power = std::clamp(scan.power_shift + scan.exponent - padding, kLowestPower, kHighestPower);
-    const std::optional<double> magnitude = DecimalMagnitude(scan.leading * kPowersOfTenExact[padding], power);
-    if (!magnitude) return Fail(result, ErrorCode::Overflow);
-    real = scan.negative ? -*magnitude : *magnitude;
+  if (leading != 0) {
+    const double magnitude = RealMagnitude(leading, kept, place + exponent);
+    if (std::isinf(magnitude)) {
+      Fail(result, ErrorCode::Overflow);
+      return result;
+    }
+    real = negative ? -magnitude : magnitude;
   }
 
   if (target == NumberTarget::Whole32) {
     // Values this far out round outside the range whatever their fraction.
-    if (!(std::fabs(real) < 2147483650.0)) return Fail(result, ErrorCode::Overflow);
+    if (!(std::fabs(real) < 2147483650.0)) {
+      Fail(result, ErrorCode::Overflow);
+      return result;
+    }
     const double rounded = NearestWhole(real);
-    if (rounded < INT32_MIN || rounded > INT32_MAX) return Fail(result, ErrorCode::Overflow);
+    if (rounded < INT32_MIN || rounded > INT32_MAX) {
+      Fail(result, ErrorCode::Overflow);
+      return result;
+    }
     result.whole = static_cast<int32_t>(rounded);
     return result;
   }
   const float single = static_cast<float>(real);
-  if (std::isinf(single)) return Fail(result, ErrorCode::Overflow);
+  if (std::isinf(single)) {
+    Fail(result, ErrorCode::Overflow);
+    return result;
+  }
   result.single = single;
   return result;
+}
+
+}  // namespace
+
+NumberConversion NumberFromText(std::string_view text, size_t start, NumberTarget target) {
+  size_t pos = std::min(start, text.size());
+  while (pos < text.size() && IsBlank(static_cast<unsigned char>(text[pos]))) ++pos;
+  if (pos < text.size() && text[pos] == '&') return RadixNumber(text, pos, target);
+  return DecimalNumber(text, pos, target);
 }
 
 TextConversion TextFromField(std::string_view text, size_t start) {

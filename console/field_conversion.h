@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "console/run_end.h"
@@ -41,6 +40,7 @@ struct TextConversion {
 TextConversion TextFromField(std::string_view text, size_t start);
 
 // The magnitude of digits * 10^power (power already held to -346..314) worked out in extended
-// precision and rounded to the nearest double; nothing when it rounds beyond the double range.
-// This is the real-number core of NumberFromText, open to tests that check it bit for bit.
-std::optional<double> DecimalMagnitude(uint64_t digits, int power);
+// precision and rounded to the nearest double; infinity when it rounds beyond the double range,
+// which the conversion reports as Overflow. The real-number core of NumberFromText, open to tests
+// that check it bit for bit.
+double DecimalMagnitude(uint64_t digits, int power);

@@ -19,6 +19,15 @@
 
 namespace {
 
+constexpr uint64_t kInfinity = 0x7FF0000000000000ULL;  // the bits of +infinity: beyond the range
+
+// 10^n for n from 0 to 19.
+uint64_t TenToThe(int n) {
+  uint64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
 // A nonnegative integer of any size, 32 bits a limb, lowest limb first: just enough exact
 // arithmetic to prove the power tables.
 struct BigInt {
@@ -150,14 +159,14 @@ TEST(MultiplyExtended, RoundsTheExactProductOnceToNearestEven) {
 TEST(RoundToDouble, RangeEndsSubnormalsAndTies) {
   struct Case {
     ExtendedReal value;
-    std::optional<uint64_t> bits;
+    uint64_t bits;
   };
   const Case cases[] = {
-      // value                               double bits (nothing: beyond the range)
+      // value                               double bits (infinity: beyond the range)
       {{0xFFFFFFFFFFFFF800ULL, 960}, 0x7FEFFFFFFFFFFFFFULL},  // the largest double
       {{0xFFFFFFFFFFFFFBFFULL, 960}, 0x7FEFFFFFFFFFFFFFULL},  // just under its half unit more
-      {{0xFFFFFFFFFFFFFC00ULL, 960}, std::nullopt},           // the largest plus half a unit
-      {{0x8000000000000000ULL, 961}, std::nullopt},           // 2^1024
+      {{0xFFFFFFFFFFFFFC00ULL, 960}, kInfinity},           // the largest plus half a unit
+      {{0x8000000000000000ULL, 961}, kInfinity},           // 2^1024
       {{0x8000000000000000ULL, -1085}, 0x0010000000000000ULL},  // the smallest normal
       {{0xFFFFFFFFFFFFFFFFULL, -1086}, 0x0010000000000000ULL},  // a subnormal rounding up to it
       {{0x8000000000000000ULL, -1138}, 0x0000000000000000ULL},  // half the smallest subnormal
@@ -171,11 +180,8 @@ TEST(RoundToDouble, RangeEndsSubnormalsAndTies) {
       {{0, 0}, 0x0000000000000000ULL},
   };
   for (const Case& c : cases) {
-    const std::optional<double> got = RoundToDouble(c.value);
-    ASSERT_EQ(got.has_value(), c.bits.has_value()) << std::hex << c.value.significand << " e" << std::dec << c.value.exponent;
-    if (got) {
-      EXPECT_EQ(std::bit_cast<uint64_t>(*got), *c.bits) << std::hex << c.value.significand;
-    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(RoundToDouble(c.value)), c.bits)
+        << std::hex << c.value.significand << " e" << std::dec << c.value.exponent;
   }
 }
 
@@ -185,29 +191,25 @@ TEST(DecimalMagnitude, KnownResults) {
   struct Case {
     uint64_t digits;
     int power;
-    std::optional<uint64_t> bits;
+    uint64_t bits;
   };
   const Case cases[] = {
       // 19 digits               power  double bits          decimal
       {9007199254740993000ULL, -3, 0x4340000000000000ULL},   // 9007199254740993.0001 (2^53, not 2^53 + 2)
       {4533366794492605500ULL, -30, 0x3D93F01E043376DFULL},  // 4.5333667944926055E-12 (one unit above)
       {1000000000000000000ULL, 290, 0x7FE1CCF385EBC8A0ULL},  // 1E308
-      {1000000000000000000ULL, 291, std::nullopt},           // 1E309
+      {1000000000000000000ULL, 291, kInfinity},           // 1E309
       {1797693134862315800ULL, 290, 0x7FEFFFFFFFFFFFFFULL},  // 1.7976931348623158E308
-      {1797693134862315808ULL, 290, std::nullopt},           // 1.797693134862315808E308
+      {1797693134862315808ULL, 290, kInfinity},           // 1.797693134862315808E308
       {4900000000000000000ULL, -342, 0x0000000000000001ULL},  // 4.9E-324
       {2470328229206232800ULL, -342, 0x0000000000000001ULL},  // 2.4703282292062328E-324
       {2470328229206232700ULL, -342, 0x0000000000000000ULL},  // 2.4703282292062327E-324
-      {9999999999999999999ULL, 314, std::nullopt},
+      {9999999999999999999ULL, 314, kInfinity},
       {1000000000000000000ULL, -346, 0x0000000000000000ULL},
       {1234567890123456789ULL, 0, 0x43B12210F47DE981ULL},
   };
   for (const Case& c : cases) {
-    const std::optional<double> got = DecimalMagnitude(c.digits, c.power);
-    ASSERT_EQ(got.has_value(), c.bits.has_value()) << c.digits << "e" << c.power;
-    if (got) {
-      EXPECT_EQ(std::bit_cast<uint64_t>(*got), *c.bits) << c.digits << "e" << c.power;
-    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(DecimalMagnitude(c.digits, c.power)), c.bits) << c.digits << "e" << c.power;
   }
 }
 
@@ -295,13 +297,13 @@ TEST(NumberFromText, RandomDecimalFieldsGiveTheValueOfTheirDigitsAndPower) {
     const DecimalParts parts = RandomParts(random);
     const std::string field = WriteField(parts, random);
     const Reading reading = ReadParts(parts);
-    const std::optional<double> magnitude = DecimalMagnitude(reading.digits, reading.power);
+    const double magnitude = DecimalMagnitude(reading.digits, reading.power);
     const NumberConversion single = NumberFromText(field, 0, NumberTarget::Single);
     ASSERT_EQ(single.terminator, -1) << "field [" << field << "]";
 
     std::optional<float> expected;
-    if (magnitude) {
-      const double real = reading.digits == 0 ? 0.0 : (parts.negative ? -*magnitude : *magnitude);
+    if (!std::isinf(magnitude)) {
+      const double real = reading.digits == 0 ? 0.0 : (parts.negative ? -magnitude : magnitude);
       if (!std::isinf(static_cast<float>(real))) expected = static_cast<float>(real);
     }
     ASSERT_EQ(!single.failed, expected.has_value()) << "field [" << field << "]";
@@ -310,11 +312,11 @@ TEST(NumberFromText, RandomDecimalFieldsGiveTheValueOfTheirDigitsAndPower) {
           << "field [" << field << "]";
     }
 
-    if (magnitude && reading.digits != 0 && *magnitude >= DBL_MIN) {
+    if (!std::isinf(magnitude) && reading.digits != 0 && magnitude >= DBL_MIN) {
       const std::string truncated = std::to_string(reading.digits) + "e" + std::to_string(reading.power);
       const double nearest = std::strtod(truncated.c_str(), nullptr);
       const double gap = std::nextafter(nearest, INFINITY) - nearest;
-      ASSERT_LE(std::fabs(*magnitude - nearest), gap) << truncated;
+      ASSERT_LE(std::fabs(magnitude - nearest), gap) << truncated;
     }
 
     if (!parts.point && !parts.exponent) {  // the exact whole value
@@ -330,6 +332,35 @@ TEST(NumberFromText, RandomDecimalFieldsGiveTheValueOfTheirDigitsAndPower) {
             << "field [" << field << "]";
       }
     }
+  }
+}
+
+// Whole numbers below 2^53 take shortcuts past the scaling; they must give exactly what the
+// rounded steps give for the same 19-digit integer and power.
+TEST(NumberFromText, WholeNumberShortcutsGiveTheResultOfTheRoundedSteps) {
+  std::mt19937_64 random(17);
+  auto check = [](uint64_t value, int zeros, bool negative, const std::string& field) {
+    const std::string digits = std::to_string(value);
+    float expected = 0;
+    if (value != 0) {
+      const std::string padded = (digits + std::string(19, '0')).substr(0, 19);
+      const double magnitude =
+          DecimalMagnitude(std::stoull(padded), static_cast<int>(digits.size()) - 1 + zeros - 18);
+      expected = static_cast<float>(negative ? -magnitude : magnitude);
+    }
+    const NumberConversion r = NumberFromText(field, 0, NumberTarget::Single);
+    ASSERT_FALSE(r.failed) << field;
+    ASSERT_EQ(std::bit_cast<uint32_t>(r.single), std::bit_cast<uint32_t>(expected)) << field;
+  };
+  for (uint64_t value = 0; value <= 300000; ++value) check(value, 0, false, std::to_string(value));
+  for (int i = 0; i < 300000; ++i) {
+    const int length = 1 + static_cast<int>(random() % 16);
+    uint64_t value = random() % TenToThe(length);
+    const int zeros = static_cast<int>(random() % 16);
+    const bool negative = random() % 2 == 0;
+    const std::string sign = negative ? "-" : "";
+    check(value, zeros, negative, sign + std::to_string(value) + std::string(zeros, '0'));
+    check(value, zeros, negative, sign + std::to_string(value) + "E" + std::to_string(zeros));
   }
 }
 
@@ -387,14 +418,8 @@ TEST(X87CrossCheck, RoundingToDoubleMatchesTheHardware) {
     const ExtendedReal x = RandomExtended(random, -1150, 970);
     volatile long double wide = ToLongDouble(x);
     const double expected = static_cast<double>(wide);
-    const std::optional<double> got = RoundToDouble(x);
-    if (std::isinf(expected)) {
-      ASSERT_FALSE(got.has_value()) << std::hex << x.significand << " e" << std::dec << x.exponent;
-    } else {
-      ASSERT_TRUE(got.has_value()) << std::hex << x.significand << " e" << std::dec << x.exponent;
-      ASSERT_EQ(std::bit_cast<uint64_t>(*got), std::bit_cast<uint64_t>(expected))
-          << std::hex << x.significand << " e" << std::dec << x.exponent;
-    }
+    ASSERT_EQ(std::bit_cast<uint64_t>(RoundToDouble(x)), std::bit_cast<uint64_t>(expected))
+        << std::hex << x.significand << " e" << std::dec << x.exponent;
   }
 }
 
@@ -413,13 +438,8 @@ TEST(X87CrossCheck, DecimalMagnitudeMatchesTheHardwareForEveryPower) {
         if ((rest & 7) != 0) value = value * ToLongDouble(table[weight][(rest & 7) - 1]);
       }
       const double expected = static_cast<double>(value);
-      const std::optional<double> got = DecimalMagnitude(digits, power);
-      if (std::isinf(expected)) {
-        ASSERT_FALSE(got.has_value()) << digits << "e" << power;
-      } else {
-        ASSERT_TRUE(got.has_value()) << digits << "e" << power;
-        ASSERT_EQ(std::bit_cast<uint64_t>(*got), std::bit_cast<uint64_t>(expected)) << digits << "e" << power;
-      }
+      ASSERT_EQ(std::bit_cast<uint64_t>(DecimalMagnitude(digits, power)), std::bit_cast<uint64_t>(expected))
+          << digits << "e" << power;
     }
   }
 }
