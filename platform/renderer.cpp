@@ -178,7 +178,24 @@ void PutCell(Renderer& r, int row, int col, Cell cell) {
   bool last_column = col == r.term_width - 1;
   bool scrolls = last_column && c.wraps_at_margin && !c.wrap_deferred &&
                  (row == r.term_height - 1 || (r.region_set && row == r.height - 2));
-  if (scrolls && (c.rmam.empty() || c.smam.empty())) return;  // cannot be drawn without scrolling
+  if (scrolls && (c.rmam.empty() || c.smam.empty())) {
+    // No way to stop the wrap: draw the cell one to the left and push it right by
+    // inserting a character, then draw the left neighbour again.
+    if (c.ich1.empty() || col == 0) return;
+    Cell left = r.shown[Index(r, row, col - 1)];
+    MoveTo(r, row, col - 1);
+    SetPenFor(r, cell);
+    const Utf8Glyph& g = Cp437Glyph(cell.ch);
+    r.out.append(g.bytes, g.size);
+    r.cur_col = col;
+    MoveTo(r, row, col - 1);
+    r.out += c.ich1;
+    SetPenFor(r, left);
+    const Utf8Glyph& lg = Cp437Glyph(left.ch);
+    r.out.append(lg.bytes, lg.size);
+    r.cur_col = col;
+    return;
+  }
   MoveTo(r, row, col);
   SetPenFor(r, cell);
   if (scrolls) r.out += c.rmam;

@@ -91,6 +91,8 @@ bool LoadTerminalCaps(const char* name, TerminalCaps& caps) {
   c.indn = Str("indn");
   c.il1 = Str("il1");
   c.dl1 = Str("dl1");
+  c.ich1 = Str("ich1");
+  if (c.ich1.empty()) c.ich1 = Expand(Str("ich"), 1);
   c.setaf = Str("setaf");
   c.setab = Str("setab");
   c.ss = Str("Ss");

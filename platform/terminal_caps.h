@@ -21,7 +21,7 @@ struct TerminalCaps {
   std::string clear, el, sgr0, bold, blink, op, civis, cnorm, cvvis, bel, cr, cub1, cuf1, cud1,
       ind, rmam, smam, se;
   // Parameterised strings, expanded through Expand.
-  std::string cup, csr, hpa, vpa, cuf, cub, ech, indn, il1, dl1, setaf, setab, ss;
+  std::string cup, csr, hpa, vpa, cuf, cub, ech, indn, il1, dl1, ich1, setaf, setab, ss;
 
   // Key strings by terminfo capability name (kcuu1, khome, kf1, kLFT5, ...).
   std::vector<std::pair<std::string, std::string>> keys;
