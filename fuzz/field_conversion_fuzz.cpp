@@ -63,8 +63,8 @@ void CheckText(std::string_view text, size_t start) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks the start position (past the end as well); the rest is the field.
   const size_t start = size == 0 ? 0 : data[0];
-  const std::string_view text = size == 0 ? std::string_view()
-                                          : std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string_view text =
+      size == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
   CheckNumbers(text, start % (text.size() + 2));
   CheckNumbers(text, 0);
   CheckText(text, start % (text.size() + 2));

@@ -60,9 +60,9 @@ int main() {
   while (std::getline(std::cin, line)) {
     ++line_number;
     const size_t tab = line.find('\t');
-    const std::string answer =
-        tab == std::string::npos ? std::string() : Answer(std::string_view(line).substr(0, tab),
-                                                          std::string_view(line).substr(tab + 1));
+    const std::string answer = tab == std::string::npos ? std::string()
+                                                        : Answer(std::string_view(line).substr(0, tab),
+                                                                 std::string_view(line).substr(tab + 1));
     if (answer.empty()) {
       std::cerr << "fieldconv: line " << line_number << ": expected long, single or text, a tab, a field\n";
       return 2;
