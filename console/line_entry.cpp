@@ -405,7 +405,7 @@ void ShowPrompt(std::string_view prompt, bool add_question_mark) {
 }  // namespace
 
 void PromptAndRead(std::string_view prompt, bool add_question_mark, std::span<const EntryTarget> targets,
-                   std::source_location caller) {
+                   CallerPlace caller) {
   ServiceCall call(caller);
   KeySource source;
   source.from_stdin = !InputIsConsole();

@@ -1,8 +1,9 @@
 // line_entry.h: one line typed and edited key by key, split into fields and converted.
 #pragma once
 
+#include "console/run_end.h"
+
 #include <cstdint>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,4 +18,4 @@ struct EntryTarget {
 // Shows the prompt (with "? " when add_question_mark), takes a line, and stores one value per
 // target; a line that does not convert is refused and asked again.
 void PromptAndRead(std::string_view prompt, bool add_question_mark, std::span<const EntryTarget> targets,
-                   std::source_location caller = std::source_location::current());
+                   CallerPlace caller = {});

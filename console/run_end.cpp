@@ -45,7 +45,7 @@ constexpr CatalogueEntry kMessageCatalogue[] = {
 enum class EndCause { None, Error, Break };
 
 int service_depth = 0;
-std::source_location logic_caller;
+CallerPlace logic_caller;
 bool ending = false;
 bool trap_ending = false;
 ConsoleRouting console_routing;
@@ -85,22 +85,22 @@ std::string_view MessageText(ErrorCode code) {
   return {};
 }
 
-FailureLocation LocationOf(const std::source_location& where) {
+FailureLocation LocationOf(const CallerPlace& where) {
   // The file's base name only, so that the pair does not depend on where the tree lies.
-  std::string_view file = where.file_name();
+  std::string_view file = where.file;
   if (size_t slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   uint32_t hash = 2166136261u;
   for (char ch : file) hash = (hash ^ static_cast<uint8_t>(ch)) * 16777619u;
-  return {static_cast<uint16_t>((hash >> 16) ^ hash), static_cast<uint16_t>(where.line())};
+  return {static_cast<uint16_t>((hash >> 16) ^ hash), static_cast<uint16_t>(where.line)};
 }
 
-ServiceCall::ServiceCall(const std::source_location& caller) {
+ServiceCall::ServiceCall(const CallerPlace& caller) {
   if (service_depth++ == 0) logic_caller = caller;
 }
 
 ServiceCall::~ServiceCall() { --service_depth; }
 
-void RaiseError(ErrorCode code, std::source_location caller) {
+void RaiseError(ErrorCode code, CallerPlace caller) {
   if (ending && !trap_ending) platform::ExitProcess(255);  // a failure while ending: just end
   FailureLocation at = LocationOf(service_depth > 0 ? logic_caller : caller);
   AbandonOutputRequest();

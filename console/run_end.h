@@ -37,13 +37,25 @@ inline constexpr std::string_view kBreakText = "*Break*";
 inline constexpr std::string_view kKeyWaitText = "Hit any key to return to system";
 inline constexpr std::string_view kModuleName = "NESTMATE";
 
+// The place of a call: the caller's file and line, taken by default arguments at the call.
+struct CallerPlace {
+  const char* file;
+  unsigned line;
+  constexpr CallerPlace(const char* caller_file = __builtin_FILE(), unsigned caller_line = __builtin_LINE())
+      : file(caller_file), line(caller_line) {}
+#ifdef __cpp_lib_source_location
+  constexpr CallerPlace(const std::source_location& where)  // NOLINT: same meaning
+      : file(where.file_name()), line(where.line()) {}
+#endif
+};
+
 // Where a failure was met: a pair of 16-bit numbers naming the call of the tool's own
 // logic that failed, the same in every run of one build.
 struct FailureLocation {
   uint16_t segment = 0;
   uint16_t offset = 0;
 };
-FailureLocation LocationOf(const std::source_location& where);
+FailureLocation LocationOf(const CallerPlace& where);
 
 // Marks a console service as entered. The outermost one records its caller as the place
 // that a failure inside it is reported at, so that a failure deep inside a service names
@@ -51,15 +63,14 @@ FailureLocation LocationOf(const std::source_location& where);
 // one with its defaulted `caller` argument.
 class ServiceCall {
  public:
-  explicit ServiceCall(const std::source_location& caller);
+  explicit ServiceCall(const CallerPlace& caller);
   ~ServiceCall();
   ServiceCall(const ServiceCall&) = delete;
   ServiceCall& operator=(const ServiceCall&) = delete;
 };
 
 // Writes the one-line report of `code` and ends the run with status 255.
-[[noreturn]] void RaiseError(ErrorCode code,
-                             std::source_location caller = std::source_location::current());
+[[noreturn]] void RaiseError(ErrorCode code, CallerPlace caller = {});
 // The normal end: nothing written, status 0.
 [[noreturn]] void EndProgram();
 // The break end: "*Break*" at the cursor, the key wait on a console, status 0.

@@ -239,18 +239,18 @@ void DrawKeyLabelLine() {
   }
 }
 
-void ClearScreen(std::source_location caller) {
+void ClearScreen(CallerPlace caller) {
   ServiceCall call(caller);
   ClearCells();
 }
 
-void SetForeground(int16_t colour, std::source_location caller) {
+void SetForeground(int16_t colour, CallerPlace caller) {
   ServiceCall call(caller);
   if (colour < 0 || colour > 31) RaiseError(ErrorCode::IllegalFunctionCall);
   screen.foreground = static_cast<uint8_t>(colour);
 }
 
-void PrintText(std::string_view text, TextEnding ending, std::source_location caller) {
+void PrintText(std::string_view text, TextEnding ending, CallerPlace caller) {
   ServiceCall call(caller);
   if (request.has_format) RaiseError(ErrorCode::TypeMismatch);
   if (!text.empty()) {
@@ -265,12 +265,12 @@ void PrintText(std::string_view text, TextEnding ending, std::source_location ca
   }
 }
 
-void EndOutput(std::source_location caller) {
+void EndOutput(CallerPlace caller) {
   ServiceCall call(caller);
   EndRequest();
 }
 
-void TabToColumn(int16_t column, std::source_location caller) {
+void TabToColumn(int16_t column, CallerPlace caller) {
   ServiceCall call(caller);
   int width = DeviceWidth();
   int n = std::max<int>(column, 0);
@@ -285,7 +285,7 @@ void TabToColumn(int16_t column, std::source_location caller) {
   for (int i = 0; i < blanks; ++i) DeviceChar(' ');
 }
 
-int16_t CursorRow(std::source_location caller) {
+int16_t CursorRow(CallerPlace caller) {
   ServiceCall call(caller);
   if (screen.column == screen.width + 1) {
     if (screen.row >= screen.height - 1) return static_cast<int16_t>(screen.height - 1);
@@ -294,7 +294,7 @@ int16_t CursorRow(std::source_location caller) {
   return static_cast<int16_t>(screen.row);
 }
 
-void MoveCursor(int16_t row, int16_t column, std::source_location caller) {
+void MoveCursor(int16_t row, int16_t column, CallerPlace caller) {
   ServiceCall call(caller);
   bool row_ok = row >= 1 && row <= 255 &&
                 (row <= screen.height - 1 || (row == screen.height && !screen.key_label_line));
@@ -304,7 +304,7 @@ void MoveCursor(int16_t row, int16_t column, std::source_location caller) {
   screen.column = column;
 }
 
-void SetNumberFormat(std::string_view format, std::source_location caller) {
+void SetNumberFormat(std::string_view format, CallerPlace caller) {
   ServiceCall call(caller);
   size_t first = format.find('#');
   if (format.empty() || first == std::string_view::npos) RaiseError(ErrorCode::IllegalFunctionCall);
@@ -315,7 +315,7 @@ void SetNumberFormat(std::string_view format, std::source_location caller) {
   request.format.assign(format);
 }
 
-void PrintNumber(float value, TextEnding ending, std::source_location caller) {
+void PrintNumber(float value, TextEnding ending, CallerPlace caller) {
   ServiceCall call(caller);
   if (!request.has_format) RaiseError(ErrorCode::IllegalFunctionCall);
   std::string_view format = request.format;

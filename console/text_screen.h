@@ -3,27 +3,27 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
+#include "console/run_end.h"
 #include "platform/console_device.h"
 
 enum class TextEnding { Continue, EndLine };
 
 // Output requests. Each opens a ServiceCall with its caller.
-void ClearScreen(std::source_location caller = std::source_location::current());
-void SetForeground(int16_t colour, std::source_location caller = std::source_location::current());
+void ClearScreen(CallerPlace caller = {});
+void SetForeground(int16_t colour, CallerPlace caller = {});
 void PrintText(std::string_view text, TextEnding ending,
-               std::source_location caller = std::source_location::current());
-void EndOutput(std::source_location caller = std::source_location::current());
-void TabToColumn(int16_t column, std::source_location caller = std::source_location::current());
-int16_t CursorRow(std::source_location caller = std::source_location::current());
+               CallerPlace caller = {});
+void EndOutput(CallerPlace caller = {});
+void TabToColumn(int16_t column, CallerPlace caller = {});
+int16_t CursorRow(CallerPlace caller = {});
 void MoveCursor(int16_t row, int16_t column,
-                std::source_location caller = std::source_location::current());
+                CallerPlace caller = {});
 void SetNumberFormat(std::string_view format,
-                     std::source_location caller = std::source_location::current());
+                     CallerPlace caller = {});
 void PrintNumber(float value, TextEnding ending,
-                 std::source_location caller = std::source_location::current());
+                 CallerPlace caller = {});
 
 // The device the current request writes to.
 enum class OutputDevice { Screen, Printer };

@@ -81,7 +81,7 @@ TEST(EndingTest, AFailureInsideAServiceNamesTheCallingStep) {
   ChildRun run = RunChild(failing_step);
   std::smatch match;
   ASSERT_TRUE(std::regex_search(run.out, match, std::regex("address (" + kAddress + ")")));
-  FailureLocation expected = LocationOf(std::source_location::current());
+  FailureLocation expected = LocationOf(CallerPlace());
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", expected.segment, line);
   EXPECT_EQ(match[1].str(), address);
@@ -90,8 +90,8 @@ TEST(EndingTest, AFailureInsideAServiceNamesTheCallingStep) {
 }
 
 TEST(EndingTest, LocationsDifferByStepAndNotByTreePlace) {
-  FailureLocation a = LocationOf(std::source_location::current());
-  FailureLocation b = LocationOf(std::source_location::current());
+  FailureLocation a = LocationOf(CallerPlace());
+  FailureLocation b = LocationOf(CallerPlace());
   EXPECT_EQ(a.segment, b.segment);
   EXPECT_NE(a.offset, b.offset);
 }
