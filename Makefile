@@ -1,6 +1,8 @@
 # Thin front for the CMake build: `make run` starts the tool on the shipped data,
 # `make test` builds and runs every test, `make bench` runs the benchmarks.
 BUILD ?= build
+PREFIX ?= /usr/local
+DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
@@ -23,6 +25,10 @@ test: all
 
 bench: all
 	./scripts/run-bench $(BUILD)
+
+# Installs the tool, its data under share/nestmate and the manual page; DESTDIR stages it.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)
