@@ -235,8 +235,10 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, Key& key) 
       size_t params_end = i;
       while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
       if (i > kLongestSequence) {
-        key = kUnknownKey;  // no key is this long: swallow it rather than wait without end
-        return i;
+        // No key is this long: swallow it rather than wait without end.
+        key = kUnknownKey;
+        bool ends = i < s.size() && s[i] >= 0x40 && s[i] <= 0x7e;
+        return ends ? i + 1 : i;
       }
       if (i == s.size()) {
         if (!final) return 0;
