@@ -1,19 +1,334 @@
-// field_reader.cpp: placeholder until the field reader lands.
+// field_reader.cpp: open files read as a sequence of fields: the buffered byte source with its
+// pushback and end of data, the cutting of number and text fields, and the open and read
+// failures of the file system turned into the tool's messages.
 #include "console/field_reader.h"
 
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/field_conversion.h"
 #include "console/run_end.h"
 
-void OpenForReading(std::string_view, int, std::source_location caller) {
-  ServiceCall call(caller);
-  RaiseError(ErrorCode::FileNotFound);
+namespace {
+
+constexpr int kLowestFileNumber = 1;
+constexpr int kHighestFileNumber = 255;
+// Larger than the 512 bytes a block used to be: fewer system calls, the same fields.
+constexpr size_t kBlockSize = 32 * 1024;
+
+constexpr int kEndOfData = -1;  // what the byte source gives once the data has ended
+constexpr uint8_t kDroppedByte = 0;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kEndMark = 26;
+constexpr uint8_t kBlank = 32;
+constexpr uint8_t kQuote = 34;
+constexpr uint8_t kComma = 44;
+
+// One open file number.
+struct OpenFile {
+  int handle = -1;                    // the system's descriptor; -1 while the number is free
+  std::unique_ptr<uint8_t[]> buffer;  // the block last read
+  size_t fill = 0;                    // bytes in the buffer
+  size_t next = 0;                    // the next byte of the buffer to take
+  int pushback = kEndOfData;          // a byte looked at and left for the next field, if any
+  bool at_end = false;                // the data has ended (no more bytes, or a byte 26)
+};
+
+std::array<OpenFile, kHighestFileNumber + 1> open_files;  // indexed by file number
+
+// How the file system's refusals of an open or a read are reported.
+struct Refusal {
+  int error;  // errno
+  ErrorCode code;
+};
+
+// errno        message                                  the refusal it stands for
+constexpr Refusal kRefusals[] = {
+    {ENOENT, ErrorCode::FileNotFound},                   // no such file
+    {ENAMETOOLONG, ErrorCode::FileNotFound},             // a name no file can have
+    {ENOTDIR, ErrorCode::PathNotFound},                  // a directory of the path is not one
+    {ELOOP, ErrorCode::PathNotFound},                    // the path's links run in a circle
+    {EMFILE, ErrorCode::TooManyFiles},                   // no free handle in the process
+    {ENFILE, ErrorCode::TooManyFiles},                   // no free handle in the system
+    {EACCES, ErrorCode::PathFileAccessError},            // access denied
+    {EPERM, ErrorCode::PathFileAccessError},             // access denied by the file's flags
+    {EISDIR, ErrorCode::PathFileAccessError},            // a directory, not a file
+    {EINVAL, ErrorCode::PathFileAccessError},            // the file refuses an ordinary read
+    {EOVERFLOW, ErrorCode::PathFileAccessError},         // too large for this handle
+    {EFBIG, ErrorCode::PathFileAccessError},             // too large for this handle
+    {ETXTBSY, ErrorCode::PermissionDenied},              // held exclusively by another program
+    {EWOULDBLOCK, ErrorCode::PermissionDenied},          // a lock of another program (EAGAIN)
+    {EBUSY, ErrorCode::PermissionDenied},                // in use by another program
+    {EDEADLK, ErrorCode::PermissionDenied},              // waiting for the lock would deadlock
+    {ENOLCK, ErrorCode::PermissionDenied},               // no lock to be had
+    {EIO, ErrorCode::DeviceIoError},                     // the drive failed
+    {ESTALE, ErrorCode::DeviceIoError},                  // the network drive lost the file
+    {ENXIO, ErrorCode::DeviceUnavailable},               // the unit asked for does not exist
+    {ENODEV, ErrorCode::DeviceUnavailable},              // no such device
+    {ENOMEDIUM, ErrorCode::DiskNotReady},                // no disk in the drive
+    {ETIMEDOUT, ErrorCode::DiskNotReady},                // a network drive that does not answer
+    {EHOSTDOWN, ErrorCode::DiskNotReady},                // a network drive that is down
+    {ENOTCONN, ErrorCode::DiskNotReady},                 // a network drive not connected
+    {EMEDIUMTYPE, ErrorCode::DiskMediaError},            // a medium the drive cannot read
+    {EUCLEAN, ErrorCode::DiskMediaError},                // the file system on it is damaged
+    {EBADMSG, ErrorCode::DiskMediaError},                // the data on it fails its checksum
+    {ENOMEM, ErrorCode::OutOfMemory},                    // the system has no memory for it
+};
+// Any other refusal of an open is "File not found"; of a read, a failure of the drive.
+constexpr ErrorCode kOtherOpenRefusal = ErrorCode::FileNotFound;
+constexpr ErrorCode kOtherReadRefusal = ErrorCode::DeviceIoError;
+
+// The message for errno `error`, or `otherwise` when the table does not name it.
+ErrorCode RefusalCode(int error, ErrorCode otherwise) {
+  for (const Refusal& refusal : kRefusals) {
+    if (refusal.error == error) return refusal.code;
+  }
+  return otherwise;
 }
-float ReadNumberField(int, std::source_location caller) {
-  ServiceCall call(caller);
-  RaiseError(ErrorCode::BadFileNameOrNumber);
+
+// Bytes that may run on inside an unquoted field without a look of their own.
+struct RunBytes {
+  std::array<bool, 256> number{};  // in a number field
+  std::array<bool, 256> text{};    // in an unquoted text field
+  std::array<bool, 256> quoted{};  // inside double quotes
+};
+
+constexpr RunBytes MakeRunBytes() {
+  RunBytes run;
+  for (int b = 0; b < 256; ++b) {
+    bool special = b == kDroppedByte || b == kEndMark;
+    run.quoted[b] = !special && b != kQuote;
+    run.text[b] = !special && b != kLineFeed && b != kCarriageReturn && b != kComma;
+    run.number[b] = run.text[b] && b != kBlank;
+  }
+  return run;
 }
-std::string ReadTextField(int, int, std::source_location caller) {
-  ServiceCall call(caller);
-  RaiseError(ErrorCode::BadFileNameOrNumber);
+constexpr RunBytes kRunBytes = MakeRunBytes();
+
+// Frees the number and gives back the handle; closing answers nothing we could act on.
+void Release(OpenFile& file) {
+  if (file.handle >= 0) close(file.handle);
+  file = OpenFile{};
 }
-void CloseFile(int, std::source_location) {}
-void CloseAllFiles() {}
+
+// The open file behind a number, or "Bad file name or number".
+OpenFile& OpenFileFor(int file_number) {
+  if (file_number < kLowestFileNumber || file_number > kHighestFileNumber ||
+      open_files[file_number].handle < 0) {
+    RaiseError(ErrorCode::BadFileNameOrNumber);
+  }
+  return open_files[file_number];
+}
+
+// Reads the next block; a read that brings nothing is the end of the data. A refused read
+// closes the file before the run ends.
+void Refill(OpenFile& file) {
+  ssize_t got;
+  do {
+    got = read(file.handle, file.buffer.get(), kBlockSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    int error = errno;
+    Release(file);
+    RaiseError(RefusalCode(error, kOtherReadRefusal));
+  }
+  file.fill = static_cast<size_t>(got);
+  file.next = 0;
+  if (got == 0) file.at_end = true;
+}
+
+// The next byte of the data, or kEndOfData. Bytes 0 are dropped; a byte 26 ends the data for
+// good and nothing after it is read.
+inline int NextByte(OpenFile& file) {
+  if (file.pushback != kEndOfData) {
+    int byte = file.pushback;
+    file.pushback = kEndOfData;
+    return byte;
+  }
+  for (;;) {
+    while (file.next < file.fill) {
+      uint8_t byte = file.buffer[file.next++];
+      if (byte == kDroppedByte) continue;
+      if (byte == kEndMark) {
+        file.at_end = true;
+        file.next = file.fill = 0;
+        return kEndOfData;
+      }
+      return byte;
+    }
+    if (file.at_end) return kEndOfData;
+    Refill(file);
+  }
+}
+
+// Takes bytes from the buffer onto `field` for as long as `run` lets them run on.
+inline void TakeRun(OpenFile& file, const std::array<bool, 256>& run, std::string& field) {
+  size_t start = file.next;
+  size_t end = start;
+  while (end < file.fill && run[file.buffer[end]]) ++end;
+  field.append(reinterpret_cast<const char*>(file.buffer.get() + start), end - start);
+  file.next = end;
+}
+
+// Skips the blanks before a field and gives its first byte; fails when the data ends first.
+int FirstByteOfField(OpenFile& file) {
+  int byte;
+  do {
+    byte = NextByte(file);
+  } while (byte == kBlank);
+  if (byte == kEndOfData) RaiseError(ErrorCode::InputPastEndOfFile);
+  return byte;
+}
+
+// After a carriage return that ended a field: a line feed goes with it, anything else stays.
+void TakeLineFeedAfterReturn(OpenFile& file) {
+  int byte = NextByte(file);
+  if (byte != kLineFeed && byte != kEndOfData) file.pushback = byte;
+}
+
+// After a field ended by a blank or a closing quote: blanks, then one comma or line end.
+void FinishAfterField(OpenFile& file) {
+  int byte;
+  do {
+    byte = NextByte(file);
+  } while (byte == kBlank);
+  if (byte == kCarriageReturn) {
+    TakeLineFeedAfterReturn(file);
+  } else if (byte != kComma && byte != kEndOfData) {
+    file.pushback = byte;
+  }
+}
+
+// A field that starts with a double quote: up to the next one, whatever lies between. The
+// opening quote stays in the field for the text conversion; the closing one does not.
+void CutQuotedField(OpenFile& file, std::string& field) {
+  field.push_back(static_cast<char>(kQuote));
+  for (;;) {
+    TakeRun(file, kRunBytes.quoted, field);
+    int byte = NextByte(file);
+    if (byte == kEndOfData) return;
+    if (byte == kQuote) {
+      FinishAfterField(file);
+      return;
+    }
+    field.push_back(static_cast<char>(byte));
+  }
+}
+
+// An unquoted field from its first byte: up to its separator, a line end or the end of the
+// data. A line feed does not end it (a number keeps it, a text drops it), and a carriage
+// return right after line feeds is dropped.
+void CutPlainField(OpenFile& file, int byte, bool number, std::string& field) {
+  const std::array<bool, 256>& run = number ? kRunBytes.number : kRunBytes.text;
+  bool after_line_feed = false;
+  for (;; byte = NextByte(file)) {
+    if (byte == kEndOfData || byte == kComma) return;
+    if (byte == kBlank && number) {
+      FinishAfterField(file);
+      return;
+    }
+    if (byte == kCarriageReturn) {
+      if (!after_line_feed) {
+        TakeLineFeedAfterReturn(file);
+        return;
+      }
+      after_line_feed = false;
+    } else if (byte == kLineFeed) {
+      if (number) field.push_back(static_cast<char>(kLineFeed));
+      after_line_feed = true;
+    } else {
+      field.push_back(static_cast<char>(byte));
+      after_line_feed = false;
+      TakeRun(file, run, field);
+    }
+  }
+}
+
+// The bytes of the next field, in a buffer reused from field to field.
+std::string_view CutField(OpenFile& file, bool number) {
+  static std::string field;
+  field.clear();
+  int first = FirstByteOfField(file);
+  if (first == kQuote && !number) {
+    CutQuotedField(file, field);
+  } else {
+    CutPlainField(file, first, number, field);
+  }
+  return field;
+}
+
+// The value of a field of one to seven plain digits (exact in single precision, as the full
+// conversion would give it); -1 for any other field.
+float PlainDigitsValue(std::string_view field) {
+  if (field.empty() || field.size() > 7) return -1;
+  int32_t value = 0;
+  for (char ch : field) {
+    if (ch < '0' || ch > '9') return -1;
+    value = value * 10 + (ch - '0');
+  }
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+void OpenForReading(std::string_view name, int file_number, std::source_location caller) {
+  ServiceCall call(caller);
+  if (file_number < kLowestFileNumber || file_number > kHighestFileNumber || name.empty() ||
+      name.find('\0') != std::string_view::npos) {
+    RaiseError(ErrorCode::BadFileNameOrNumber);
+  }
+  OpenFile& file = open_files[file_number];
+  if (file.handle >= 0) RaiseError(ErrorCode::FileAlreadyOpen);
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBlockSize]);
+  if (!buffer) RaiseError(ErrorCode::OutOfMemory);
+  const std::string path(name);
+  int handle;
+  do {
+    handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) RaiseError(RefusalCode(errno, kOtherOpenRefusal));
+  // A directory opens here but is no file to read: refuse it at the open, as the name is.
+  struct stat facts;
+  if (fstat(handle, &facts) == 0 && S_ISDIR(facts.st_mode)) {
+    close(handle);
+    RaiseError(RefusalCode(EISDIR, kOtherOpenRefusal));
+  }
+  file.handle = handle;
+  file.buffer = std::move(buffer);
+}
+
+float ReadNumberField(int file_number, std::source_location caller) {
+  ServiceCall call(caller);
+  std::string_view field = CutField(OpenFileFor(file_number), true);
+  if (float plain = PlainDigitsValue(field); plain >= 0) return plain;
+  NumberConversion number = NumberFromText(field, 0, NumberTarget::Single);
+  if (number.failed) RaiseError(number.failure);
+  return number.single;
+}
+
+std::string ReadTextField(int file_number, int length, std::source_location caller) {
+  ServiceCall call(caller);
+  std::string_view field = CutField(OpenFileFor(file_number), false);
+  const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+  std::string text(TextFromField(field, 0).text.substr(0, size));
+  text.resize(size, ' ');
+  return text;
+}
+
+void CloseFile(int file_number, std::source_location caller) {
+  ServiceCall call(caller);
+  if (file_number < kLowestFileNumber || file_number > kHighestFileNumber) {
+    RaiseError(ErrorCode::BadFileNameOrNumber);
+  }
+  Release(open_files[file_number]);
+}
+
+void CloseAllFiles() {
+  for (OpenFile& file : open_files) Release(file);
+}
