@@ -1,14 +1,91 @@
-// printer_channel.cpp: placeholder until the printer channel lands; no printer at all.
+// printer_channel.cpp: the printer channel: lazy open at the first byte, the column count,
+// the printer's line end and the automatic one at 80, one write per byte, and its failures.
 #include "console/printer_channel.h"
 
 #include "console/run_end.h"
 #include "console/text_screen.h"
+#include "platform/printer_port.h"
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kFirstPrintable = 32;
+
+// The printer's state for the whole run.
+struct PrinterChannel {
+  bool open = false;         // opened at the first byte, kept open to the end of the run
+  int column = 0;            // p: character positions used on the printed line, 0..79
+  bool last_was_cr = false;  // the last byte sent was 13 (and its 10 went out with it)
+};
+PrinterChannel channel;
+
+struct StatusError {
+  platform::PrinterStatus status;
+  ErrorCode code;
+};
+
+// port status                              error
+constexpr StatusError kStatusErrors[] = {
+    {platform::PrinterStatus::Unavailable, ErrorCode::DeviceUnavailable},
+    {platform::PrinterStatus::OutOfPaper, ErrorCode::OutOfPaper},
+    {platform::PrinterStatus::Timeout, ErrorCode::DeviceTimeout},
+    {platform::PrinterStatus::Fault, ErrorCode::DeviceFault},
+    {platform::PrinterStatus::PermissionDenied, ErrorCode::PermissionDenied},
+    {platform::PrinterStatus::IoError, ErrorCode::DeviceIoError},
+};
+
+// Ends the run with the error of a failed port status; returns on Ok.
+void CheckPort(platform::PrinterStatus status) {
+  if (status == platform::PrinterStatus::Ok) return;
+  for (const StatusError& entry : kStatusErrors) {
+    if (entry.status == status) RaiseError(entry.code);
+  }
+  RaiseError(ErrorCode::DeviceIoError);
+}
+
+// One byte to the device, one write, nothing kept back: a byte that has been handed over has
+// reached the printer before the next one is tried.
+void HandToDevice(uint8_t byte) { CheckPort(platform::WritePrinterByte(byte)); }
+
+// Sends one byte by the channel's rules. `in_line_end` marks the 10 of a line end, which
+// is left out when the 13 before it already took its 10 along.
+void SendByte(uint8_t byte, bool in_line_end) {
+  if (!channel.open) {
+    CheckPort(platform::OpenPrinterPort());
+    channel.open = true;
+  }
+  if (byte >= kFirstPrintable) {
+    ++channel.column;
+  } else if (byte == kCarriageReturn) {
+    channel.column = 0;
+  } else if (byte == kBackspace && channel.column > 0) {
+    --channel.column;
+  }
+  if (!(byte == kLineFeed && in_line_end && channel.last_was_cr)) HandToDevice(byte);
+  if (byte == kCarriageReturn) HandToDevice(kLineFeed);
+  channel.last_was_cr = byte == kCarriageReturn;
+  if (byte >= kFirstPrintable && channel.column >= kPrinterWidth) SendPrinterLineEnd();
+}
+
+}  // namespace
 
 void RouteToPrinter(std::source_location caller) {
   ServiceCall call(caller);
   RouteRequestTo(OutputDevice::Printer);
 }
-int PrinterColumn() { return 0; }
-void SendPrinterByte(uint8_t) { RaiseError(ErrorCode::DeviceUnavailable); }
-void SendPrinterLineEnd() { SendPrinterByte(13); }
-void ClosePrinterChannel() {}
+
+int PrinterColumn() { return channel.column; }
+
+void SendPrinterByte(uint8_t byte) { SendByte(byte, false); }
+
+void SendPrinterLineEnd() {
+  SendByte(kCarriageReturn, true);
+  SendByte(kLineFeed, true);
+}
+
+void ClosePrinterChannel() {
+  if (channel.open) platform::ClosePrinterPort();
+  channel = PrinterChannel{};
+}

@@ -14,5 +14,7 @@ int PrinterColumn();                 // the column count p, 0..79
 void SendPrinterByte(uint8_t byte);  // one byte by the channel's rules (opens at the first)
 void SendPrinterLineEnd();           // the printer's line end, 13 10
 
-// Closes the channel if it was ever opened; writes nothing and ignores the answer.
+// Closes the channel if it was ever opened; writes nothing and ignores the answer. The
+// channel is then as at the start of a run (closed, column 0), so the next byte opens it
+// again: what in-process tests rely on after a trapped ending.
 void ClosePrinterChannel();
