@@ -1,0 +1,368 @@
+// console_device_test.cpp: the console taken over and given back in a real pseudo-terminal:
+// raw mode and its exact restoration on every kind of end, console detection, keys read
+// through the event loop, Ctrl+Break by SIGINT, and size changes.
+#include "platform/console_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vector>
+
+namespace {
+
+using platform::Key;
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Draws a frame with `text` in row 1, so that the parent can see the child is running.
+void ShowText(const char* text, bool cursor = true) {
+  const platform::ConsoleFacts& f = platform::Console();
+  platform::ScreenImage image;
+  image.width = f.width;
+  image.height = f.height;
+  image.cells.assign(static_cast<size_t>(f.width * f.height), platform::Cell{});
+  for (int i = 0; text[i]; ++i) image.cells[static_cast<size_t>(i)].ch = static_cast<uint8_t>(text[i]);
+  image.cursor_visible = cursor;
+  platform::Present(image);
+}
+
+// A child process on a new pseudo-terminal, and what it wrote there.
+struct PtyChild {
+  int master = -1;
+  pid_t pid = -1;
+  termios before{};  // the terminal's settings before the child touched them
+  std::string output;
+
+  // Starts `body` (its return value is the exit status) on a 80x25 terminal. `stdio`
+  // picks what standard input and output are: "tty", or "null" for /dev/null.
+  void Start(std::function<int()> body, const char* in = "tty", const char* out = "tty",
+             winsize size = {25, 80, 0, 0}) {
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(master);
+      login_tty(slave);  // new session, the pty as controlling terminal and stdio
+      int null = open("/dev/null", O_RDWR);
+      if (std::strcmp(in, "null") == 0) dup2(null, 0);
+      if (std::strcmp(out, "null") == 0) dup2(null, 1);
+      rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      setenv("TERM", "xterm-256color", 1);
+      _exit(body());
+    }
+    close(slave);
+  }
+  // Reads what the child writes until `marker` shows up (true) or `ms` pass.
+  bool ReadUntil(const std::string& marker, int ms = 5000) {
+    for (int waited = 0; output.find(marker) == std::string::npos; waited += 10) {
+      if (waited >= ms) return false;
+      pollfd p{master, POLLIN, 0};
+      ssize_t n = 0;
+      char buffer[4096];
+      if (poll(&p, 1, 10) > 0) n = read(master, buffer, sizeof buffer);
+      if (n > 0) output.append(buffer, static_cast<size_t>(n));
+      else usleep(10 * 1000);  // hung up or nothing yet: do not spin
+    }
+    return true;
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Waits for the end while draining the terminal; the wait status.
+  int Wait() {
+    int status = 0;
+    for (int waited = 0; waited < 10000; waited += 10) {
+      ReadUntil("\x01never", 10);
+      if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "child did not end";
+    return status;
+  }
+  termios Now() const {
+    termios t{};
+    tcgetattr(master, &t);
+    return t;
+  }
+  ~PtyChild() {
+    if (master >= 0) close(master);
+  }
+};
+
+TEST(ConsoleDevice, TakeOverSetsRawModeAndGiveBackRestoresItExactly) {
+  PtyChild child;
+  child.Start([] {
+    termios before{}, during{}, after{};
+    tcgetattr(0, &before);
+    platform::TakeOverConsole();
+    tcgetattr(0, &during);
+    const platform::ConsoleFacts& f = platform::Console();
+    if (!f.input_is_console || !f.output_is_console || !f.has_display) return 10;
+    if (f.width != 80 || f.height != 25) return 11;
+    if (during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) return 12;
+    if (during.c_iflag & (IXON | ICRNL | INLCR | ISTRIP)) return 13;
+    if (during.c_oflag & OPOST) return 14;
+    ShowText("drawn");
+    platform::GiveBackConsole();
+    platform::GiveBackConsole();  // a second give-back changes nothing
+    tcgetattr(0, &after);
+    return SameSettings(before, after) ? 0 : 15;
+  });
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Drawn, then given back: attributes reset, full-screen region, cursor visible.
+  EXPECT_NE(child.output.find("drawn"), std::string::npos);
+  EXPECT_NE(child.output.find("\x1b[1;25r"), std::string::npos);
+  EXPECT_NE(child.output.rfind("\x1b[?25h"), std::string::npos);
+}
+
+TEST(ConsoleDevice, NothingIsDrawnBeforeTheFirstFrame) {
+  PtyChild child;
+  child.Start([] {
+    platform::TakeOverConsole();
+    platform::GiveBackConsole();
+    return 0;
+  });
+  EXPECT_EQ(WEXITSTATUS(child.Wait()), 0);
+  EXPECT_EQ(child.output, "");
+}
+
+// Ends that come from outside: the terminal must be given back before the process ends.
+struct EndingCase {
+  const char* what;
+  int signal;      // sent by the parent; 0: the child ends by itself
+  int exit_code;   // expected when signal is 0
+};
+const EndingCase kEndings[] = {
+    {"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0},   {"SIGQUIT", SIGQUIT, 0},
+    {"SIGSEGV", SIGSEGV, 0}, {"SIGABRT", SIGABRT, 0}, {"SIGFPE", SIGFPE, 0},
+    {"exit() without a give-back", 0, 3},
+};
+
+TEST(ConsoleDevice, EveryEndGivesTheTerminalBack) {
+  for (const EndingCase& c : kEndings) {
+    PtyChild child;
+    child.Start([&c]() -> int {
+      platform::TakeOverConsole();
+      ShowText("ready");
+      if (c.signal == 0) exit(c.exit_code);
+      std::vector<Key> keys;
+      for (;;) platform::WaitForInput(-1, keys);
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << c.what;
+    if (c.signal) {
+      EXPECT_FALSE(child.Now().c_lflag & ECHO) << c.what << ": raw while running";
+      kill(child.pid, c.signal);
+    }
+    int status = child.Wait();
+    if (c.signal) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.what << " " << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_code) << c.what;
+    }
+    EXPECT_TRUE(SameSettings(child.Now(), child.before)) << c.what;
+    EXPECT_NE(child.output.rfind("\x1b[?25h"), std::string::npos) << c.what << ": cursor shown";
+  }
+}
+
+TEST(ConsoleDevice, ClosedTerminalEndsTheRun) {
+  PtyChild child;
+  child.Start([]() -> int {
+    platform::TakeOverConsole();
+    ShowText("ready");
+    std::vector<Key> keys;
+    for (;;) platform::WaitForInput(-1, keys);
+  });
+  ASSERT_TRUE(child.ReadUntil("ready"));
+  close(child.master);
+  child.master = -1;
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  // The kernel's hangup signal, or the read error seen first: either way the run ends.
+  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) ||
+              (WIFEXITED(status) && WEXITSTATUS(status) == 255))
+      << status;
+}
+
+// Keys typed into the terminal arrive decoded, all of them, in order.
+TEST(ConsoleDevice, KeysArriveDecodedInOrderEscAloneAfterTheWait) {
+  PtyChild child;
+  child.Start([] {
+    platform::TakeOverConsole();
+    ShowText("ready");
+    std::vector<Key> keys;
+    while (keys.empty() || keys.back().code != 'q') {
+      platform::InputEvents e = platform::WaitForInput(-1, keys);
+      if (!e.key_down) return 20;
+    }
+    std::vector<Key> want = {{'a', 0}, {'b', 0}, {0, 72}, {0, 45}};
+    want.insert(want.end(), 20000, Key{'x', 0});
+    want.push_back({27, 0});
+    want.push_back({'q', 0});
+    platform::GiveBackConsole();
+    return keys == want ? 0 : 21;
+  });
+  ASSERT_TRUE(child.ReadUntil("ready"));
+  child.Send("ab\x1b[A\x1bx");
+  for (int i = 0; i < 20; ++i) child.Send(std::string(1000, 'x'));
+  child.Send("\x1b");
+  usleep(150 * 1000);  // longer than the Esc wait: a lone Esc
+  child.Send("q");
+  int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ConsoleDevice, TimeoutWithoutKeysReportsNothing) {
+  PtyChild child;
+  child.Start([] {
+    platform::TakeOverConsole();
+    std::vector<Key> keys;
+    int64_t start = platform::MonotonicMs();
+    platform::InputEvents e = platform::WaitForInput(60, keys);
+    int64_t took = platform::MonotonicMs() - start;
+    platform::InputEvents none = platform::WaitForInput(0, keys);
+    platform::GiveBackConsole();
+    if (e.key_down || e.break_pressed || none.key_down || !keys.empty()) return 30;
+    return took >= 55 ? 0 : 31;
+  });
+  int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ConsoleDevice, SigintIsCtrlBreakAlsoWhenItCameWhileNobodyWaited) {
+  PtyChild child;
+  child.Start([] {
+    platform::TakeOverConsole();
+    std::vector<Key> keys;
+    raise(SIGINT);  // nobody waits now: remembered for the next wait
+    if (!platform::WaitForInput(-1, keys).break_pressed) return 40;
+    if (platform::WaitForInput(0, keys).break_pressed) return 41;  // reported once
+    ShowText("ready");
+    if (!platform::WaitForInput(-1, keys).break_pressed) return 42;
+    platform::GiveBackConsole();
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("ready"));
+  usleep(20 * 1000);
+  kill(child.pid, SIGINT);
+  int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ConsoleDevice, SizeChangeRepaintsAndNeverEndsTheWait) {
+  PtyChild child;
+  child.Start([] {
+    platform::TakeOverConsole();
+    ShowText("ready");
+    std::vector<Key> keys;
+    platform::InputEvents e = platform::WaitForInput(400, keys);
+    platform::GiveBackConsole();
+    if (e.key_down || e.break_pressed || !keys.empty()) return 50;
+    return platform::Console().width == 80 ? 0 : 51;  // the screen keeps its size from start
+  });
+  ASSERT_TRUE(child.ReadUntil("ready"));
+  child.output.clear();
+  winsize smaller{20, 60, 0, 0};
+  ioctl(child.master, TIOCSWINSZ, &smaller);
+  ASSERT_TRUE(child.ReadUntil("ready"));  // drawn again
+  int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Which terminal is the console.
+struct DetectionCase {
+  const char* what;
+  const char* in;
+  const char* out;
+  bool input_is_console, output_is_console, has_display;
+};
+const DetectionCase kDetections[] = {
+    {"both terminals", "tty", "tty", true, true, true},
+    {"input redirected: keys from /dev/tty", "null", "tty", false, true, true},
+    {"output redirected: drawn on /dev/tty", "tty", "null", true, false, true},
+    {"both redirected, /dev/tty still there", "null", "null", false, false, true},
+};
+
+TEST(ConsoleDevice, ConsoleIsStdioOrDevTty) {
+  for (const DetectionCase& c : kDetections) {
+    PtyChild child;
+    child.Start([&c] {
+      termios before{}, after{};
+      int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+      tcgetattr(tty, &before);
+      platform::TakeOverConsole();
+      const platform::ConsoleFacts& f = platform::Console();
+      int result = (f.input_is_console == c.input_is_console ? 0 : 1) |
+                   (f.output_is_console == c.output_is_console ? 0 : 2) |
+                   (f.has_display == c.has_display ? 0 : 4);
+      termios during{};
+      tcgetattr(tty, &during);
+      if (during.c_lflag & ECHO) result |= 8;
+      platform::GiveBackConsole();
+      tcgetattr(tty, &after);
+      if (!SameSettings(before, after)) result |= 16;
+      return result;
+    }, c.in, c.out);
+    int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << WEXITSTATUS(status);
+  }
+}
+
+TEST(ConsoleDevice, NoTerminalAtAllMeansNoDisplay) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();  // no controlling terminal: /dev/tty cannot be opened
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    platform::TakeOverConsole();
+    const platform::ConsoleFacts& f = platform::Console();
+    std::vector<Key> keys;
+    platform::InputEvents e = platform::WaitForInput(10, keys);
+    platform::ScreenImage image;
+    image.scrolled = 3;
+    platform::Present(image);
+    platform::GiveBackConsole();
+    bool ok = !f.has_display && !f.input_is_console && !f.output_is_console && f.width == 80 &&
+              f.height == 25 && !e.key_down && image.scrolled == 0;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(ConsoleDevice, SizeZeroCountsAs80By25) {
+  PtyChild child;
+  child.Start([] {
+    platform::TakeOverConsole();
+    const platform::ConsoleFacts& f = platform::Console();
+    bool ok = f.width == 80 && f.height == 25;
+    platform::GiveBackConsole();
+    return ok ? 0 : 1;
+  }, "tty", "tty", winsize{0, 0, 0, 0});
+  EXPECT_EQ(WEXITSTATUS(child.Wait()), 0);
+}
+
+}  // namespace
