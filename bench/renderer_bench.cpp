@@ -1,0 +1,194 @@
+// renderer_bench.cpp: bytes and time the renderer spends on the tool's typical frames
+// (typing at the prompt, a line end that scrolls, the title's first paint, an unchanged
+// frame), and the CPU an idle wait at the prompt costs.
+#include <benchmark/benchmark.h>
+
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/text_screen.h"
+#include "platform/console_device.h"
+#include "platform/renderer.h"
+#include "platform/terminal_caps.h"
+
+namespace {
+
+platform::TerminalCaps Xterm() {
+  platform::TerminalCaps caps;
+  if (!platform::LoadTerminalCaps("xterm-256color", caps)) caps = platform::FallbackTerminalCaps();
+  return caps;
+}
+
+// Renders the text screen as the console services hand it over; the bytes it took.
+size_t Frame(platform::Renderer& r, bool cursor_visible) {
+  TextScreen& s = Screen();
+  s.image.cursor_row = s.row;
+  s.image.cursor_column = std::min(s.column, s.width);
+  s.image.cursor_visible = cursor_visible;
+  platform::RenderFrame(r, s.image);
+  size_t n = r.out.size();
+  r.out.clear();
+  return n;
+}
+
+void ShowLoading() {
+  ClearScreen();
+  PrintText("Loading program, please wait...", TextEnding::EndLine);
+}
+
+void ShowTitle() {
+  ClearScreen();
+  SetForeground(14);
+  for (const char* line : {"------------------------------------", "CRITTER BREEDING COMPATABILITY INDEX",
+                           "------------------------------------"}) {
+    TabToColumn(22);
+    PrintText("", TextEnding::Continue);
+    PrintText(line, TextEnding::EndLine);
+  }
+  SetForeground(7);
+}
+
+void ShowPrompt() {
+  PrintText("", TextEnding::EndLine);
+  PrintText("Please enter the number of the CRITTER that you would like", TextEnding::EndLine);
+  PrintText("to breed, and press Enter. 252 to quit. ", TextEnding::Continue);
+  EndOutput();
+}
+
+// Typing one character at the end of the entry: the echo and the cursor after it.
+void BM_TypeCharacterAtEndOfEntry(benchmark::State& state) {
+  platform::Renderer r;
+  ResetTextScreen(80, 25, true);
+  platform::InitRenderer(r, Xterm(), 80, 25);
+  ShowTitle();
+  ShowPrompt();
+  Frame(r, true);
+  size_t bytes = 0, chars = 0;
+  for (auto _ : state) {
+    if (Screen().column > 75) {  // keep typing on one row
+      PrintText("", TextEnding::EndLine);
+      PrintText("to breed, and press Enter. 252 to quit. ", TextEnding::Continue);
+      EndOutput();
+      Frame(r, true);
+    }
+    WriteScreenChar(static_cast<uint8_t>('0' + chars % 10));
+    bytes += Frame(r, true);
+    ++chars;
+  }
+  state.counters["bytes_per_char"] = static_cast<double>(bytes) / static_cast<double>(chars);
+}
+BENCHMARK(BM_TypeCharacterAtEndOfEntry);
+
+// A line end on the last row of the scroll region, with the cursor shown at the prompt.
+void BM_LineEndThatScrolls(benchmark::State& state) {
+  platform::Renderer r;
+  ResetTextScreen(80, 25, true);
+  platform::InitRenderer(r, Xterm(), 80, 25);
+  ShowTitle();
+  for (int i = 0; i < 30; ++i) PrintText("  1 Abra            2 Kadabra         3 Alakazam", TextEnding::EndLine);
+  Frame(r, true);
+  WriteScreenLineEnd();
+  size_t first = Frame(r, true);  // sets the scroll region once
+  size_t bytes = 0, ends = 0;
+  for (auto _ : state) {
+    WriteScreenLineEnd();
+    bytes += Frame(r, true);
+    ++ends;
+  }
+  state.counters["first_bytes"] = static_cast<double>(first);
+  state.counters["bytes_per_line_end"] = static_cast<double>(bytes) / static_cast<double>(ends);
+}
+BENCHMARK(BM_LineEndThatScrolls);
+
+// The title screen drawn over the loading message: bytes against 1.5 times its visible
+// characters plus one cursor move per row.
+void BM_TitleFirstPaint(benchmark::State& state) {
+  platform::TerminalCaps caps = Xterm();
+  size_t bytes = 0, cold = 0;
+  for (auto _ : state) {
+    platform::Renderer r;
+    ResetTextScreen(80, 25, true);
+    platform::InitRenderer(r, caps, 80, 25);
+    ShowLoading();
+    cold = Frame(r, false);
+    ShowTitle();
+    bytes = Frame(r, false);
+  }
+  double visible = 3 * 36;
+  double move = static_cast<double>(platform::Expand(caps.cup, 0, 21).size());
+  state.counters["loading_bytes"] = static_cast<double>(cold);
+  state.counters["title_bytes"] = static_cast<double>(bytes);
+  state.counters["title_budget"] = 1.5 * visible + 3 * move;
+}
+BENCHMARK(BM_TitleFirstPaint);
+
+// A frame with nothing changed: no bytes, little time.
+void BM_UnchangedFrame(benchmark::State& state) {
+  platform::Renderer r;
+  ResetTextScreen(80, 25, true);
+  platform::InitRenderer(r, Xterm(), 80, 25);
+  ShowTitle();
+  ShowPrompt();
+  Frame(r, true);
+  size_t bytes = 0;
+  for (auto _ : state) bytes += Frame(r, true);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_UnchangedFrame);
+
+// A full repaint of a screen full of coloured text.
+void BM_FullRepaint(benchmark::State& state) {
+  platform::Renderer r;
+  ResetTextScreen(80, 25, true);
+  platform::InitRenderer(r, Xterm(), 80, 25);
+  for (int i = 0; i < 24; ++i) {
+    SetForeground(static_cast<int16_t>(i % 16));
+    PrintText("  1 Abra            2 Kadabra         3 Alakazam      4 Gastly        5 Onix",
+              TextEnding::EndLine);
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    r.repaint_all = true;
+    bytes = Frame(r, true);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FullRepaint);
+
+// Waiting at the prompt for two seconds on a real pseudo-terminal: the CPU time it used.
+void BM_IdleWaitAtPrompt(benchmark::State& state) {
+  double cpu_ms = 0;
+  for (auto _ : state) {
+    int master = -1;
+    winsize size{25, 80, 0, 0};
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      platform::TakeOverConsole();
+      std::vector<platform::Key> keys;
+      int64_t end = platform::MonotonicMs() + 2000;
+      while (platform::MonotonicMs() < end) {
+        platform::WaitForInput(static_cast<int>(end - platform::MonotonicMs()), keys);
+      }
+      platform::GiveBackConsole();
+      _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    close(master);
+    cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  }
+  state.counters["cpu_ms_per_2s_idle"] = cpu_ms;
+}
+BENCHMARK(BM_IdleWaitAtPrompt)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
