@@ -169,7 +169,7 @@ double DecimalMagnitude(uint64_t digits, int power) {
   if (digits == 0) return 0.0;
   ExtendedReal value = ExtendedFromInteger(digits);
   const auto& table = power < 0 ? kInversePowersOfTen : kPowersOfTen;
-  unsigned rest = static_cast<unsigned>(power < 0 ? -power : power);
+  unsigned rest = power < 0 ? 0u - static_cast<unsigned>(power) : static_cast<unsigned>(power);
   // One rounded multiplication per nonzero base-8 digit, the lowest digit first.
   for (int weight = 0; rest != 0 && weight < 3; ++weight, rest >>= 3) {
     if ((rest & 7) != 0) value = MultiplyExtended(value, table[weight][(rest & 7) - 1]);
@@ -303,7 +303,8 @@ NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget t
   const bool whole_form = !taken || (digits > 0 && !point && !exponent_letter);
   const uint64_t whole_ceiling = negative ? uint64_t{1} << 31 : INT32_MAX;
   const bool exact_whole = whole_form && !dropped && kept <= 10 && leading <= whole_ceiling;
-  const int64_t whole = negative ? -static_cast<int64_t>(leading) : static_cast<int64_t>(leading);
+  const int64_t magnitude_whole = exact_whole ? static_cast<int64_t>(leading) : 0;  // at most 2^31
+  const int64_t whole = negative ? -magnitude_whole : magnitude_whole;
 
   switch (suffix) {
     case '%':
