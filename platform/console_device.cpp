@@ -106,6 +106,18 @@ void OnResize() {
   PrepareEmergencyReset();
 }
 
+// The run continues after a stop: the terminal shows what the shell left there.
+void OnResume() {
+  if (!facts.has_display) return;
+  int width, height;
+  TerminalSize(console.output_fd, width, height);
+  ResizeRenderer(console.renderer, width, height);
+  ForgetTerminalState(console.renderer);
+  RenderRepaint(console.renderer);
+  FlushTerminal();
+  PrepareEmergencyReset();
+}
+
 void GiveBackAtExit() { GiveBackConsole(); }
 
 }  // namespace
@@ -216,6 +228,7 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   int input_fd = console.taken ? console.input_fd : -1;
   for (;;) {
     if (TakeBreakSignal()) events.break_pressed = true;
+    if (TakeResumeSignal()) OnResume();
     if (TakeResizeSignal()) OnResize();
     if (events.break_pressed || keys.size() > keys_before) break;
     int64_t now = MonotonicMs();

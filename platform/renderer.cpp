@@ -406,6 +406,15 @@ void ResizeRenderer(Renderer& r, int term_width, int term_height) {
   r.cur_row = r.cur_col = -1;
 }
 
+void ForgetTerminalState(Renderer& r) {
+  r.repaint_all = true;
+  r.reset_region = true;
+  r.cur_row = r.cur_col = -1;
+  r.pen = -1;
+  r.cursor_visible = -1;
+  r.cursor_shape = -1;
+}
+
 void RenderFrame(Renderer& r, ScreenImage& image) {
   if (image.width != r.width || image.height != r.height) {
     r.width = image.width;

@@ -47,6 +47,9 @@ struct Renderer {
 void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_height);
 // The terminal changed its size: the next frame repaints what fits.
 void ResizeRenderer(Renderer& r, int term_width, int term_height);
+// Someone else drew on the terminal (the run was stopped and continued): nothing of its
+// state is known, and the next frame repaints everything.
+void ForgetTerminalState(Renderer& r);
 // Appends to r.out what brings the terminal from its shown state to `image`; sets
 // image.scrolled back to 0. Appends nothing when nothing changed.
 void RenderFrame(Renderer& r, ScreenImage& image);

@@ -16,12 +16,14 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kEventSignals[] = {SIGINT, SIGWINCH};
+void OnStop(int sig);
 
 // All the handlers touch, in static storage.
 struct Emergency {
   volatile sig_atomic_t armed = 0;
   int fd = -1;
   termios saved{};
+  termios raw{};  // the settings the run uses, put back after a stop
   bool have_saved = false;
   char bytes[2][512] = {};
   size_t size[2] = {0, 0};
@@ -31,6 +33,7 @@ Emergency emergency;
 
 volatile sig_atomic_t break_signal = 0;
 volatile sig_atomic_t resize_signal = 0;
+volatile sig_atomic_t resumed = 0;
 int pipe_fds[2] = {-1, -1};
 bool installed = false;
 struct sigaction old_actions[NSIG];
@@ -57,6 +60,31 @@ void OnEnding(int sig) {
   raise(sig);
 }
 
+// A stop from outside (kill -TSTP): the terminal is given back while stopped and taken
+// again when the run continues, and the screen is drawn anew.
+void OnStop(int sig) {
+  int saved_errno = errno;
+  bool had = emergency.armed;
+  EmergencyGiveBack();
+  signal(sig, SIG_DFL);
+  raise(sig);  // stops here until SIGCONT
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnStop;
+  action.sa_flags = SA_NODEFER;  // so that the raise above stops at once
+  sigaction(SIGTSTP, &action, nullptr);
+  if (had) {
+    if (emergency.have_saved) {
+      while (tcsetattr(emergency.fd, TCSADRAIN, &emergency.raw) != 0 && errno == EINTR) {
+      }
+    }
+    emergency.armed = 1;
+    resumed = 1;
+    Notify();
+  }
+  errno = saved_errno;
+}
+
 }  // namespace
 
 void InstallSignalHandlers(int tty_fd, const termios* saved) {
@@ -65,7 +93,10 @@ void InstallSignalHandlers(int tty_fd, const termios* saved) {
   if (pipe_fds[0] < 0 && pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) pipe_fds[0] = pipe_fds[1] = -1;
   emergency.fd = tty_fd;
   emergency.have_saved = saved != nullptr;
-  if (saved) emergency.saved = *saved;
+  if (saved) {
+    emergency.saved = *saved;
+    emergency.raw = RawModeOf(*saved);
+  }
   emergency.size[0] = emergency.size[1] = 0;
   emergency.armed = tty_fd >= 0;
 
@@ -77,6 +108,9 @@ void InstallSignalHandlers(int tty_fd, const termios* saved) {
   action.sa_handler = OnEnding;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : kEndingSignals) sigaction(sig, &action, &old_actions[sig]);
+  action.sa_handler = OnStop;
+  action.sa_flags = SA_NODEFER;
+  sigaction(SIGTSTP, &action, &old_actions[SIGTSTP]);
   action.sa_handler = SIG_IGN;
   action.sa_flags = 0;
   sigaction(SIGPIPE, &action, &old_actions[SIGPIPE]);
@@ -88,6 +122,7 @@ void RemoveSignalHandlers() {
   for (int sig : kEventSignals) sigaction(sig, &old_actions[sig], nullptr);
   for (int sig : kEndingSignals) sigaction(sig, &old_actions[sig], nullptr);
   sigaction(SIGPIPE, &old_actions[SIGPIPE], nullptr);
+  sigaction(SIGTSTP, &old_actions[SIGTSTP], nullptr);
   DrainSignalPipe();
 }
 
@@ -102,6 +137,12 @@ void DrainSignalPipe() {
 bool TakeBreakSignal() {
   if (!break_signal) return false;
   break_signal = 0;
+  return true;
+}
+
+bool TakeResumeSignal() {
+  if (!resumed) return false;
+  resumed = 0;
   return true;
 }
 

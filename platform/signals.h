@@ -1,6 +1,7 @@
 // signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH for a size
 // change), reported through a self-pipe, and the ones that end the run with the terminal
-// given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes).
+// given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes); a stop (SIGTSTP) gives the
+// terminal back until the run continues.
 #pragma once
 
 #include <string_view>
@@ -19,6 +20,8 @@ int SignalPipeFd();
 void DrainSignalPipe();
 // Whether a SIGINT came since last asked (also one that came while nobody waited).
 bool TakeBreakSignal();
+// Whether the run continued after a stop since last asked (the screen needs drawing anew).
+bool TakeResumeSignal();
 // Whether a SIGWINCH came since last asked.
 bool TakeResizeSignal();
 // The bytes an ending handler writes to the terminal before its settings go back.
