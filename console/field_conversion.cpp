@@ -205,8 +205,9 @@ bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTa
     result.whole =
         static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
   } else {
-    const double real = static_cast<double>(value);  // exact
-    result.single = static_cast<float>(negative && value != 0 ? -real : real);
+    // One rounding straight to single: the same as through the exact double.
+    const float single = static_cast<float>(static_cast<int64_t>(value));
+    result.single = negative && value != 0 ? -single : single;
   }
   result.end = at;
   result.terminator_at = at;  // not a blank: that would have gone on the number
