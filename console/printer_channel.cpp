@@ -71,7 +71,7 @@ void SendByte(uint8_t byte, bool in_line_end) {
 
 }  // namespace
 
-void RouteToPrinter(std::source_location caller) {
+void RouteToPrinter(CallerPlace caller) {
   ServiceCall call(caller);
   RouteRequestTo(OutputDevice::Printer);
 }

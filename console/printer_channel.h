@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+
+#include "console/run_end.h"
 
 // Sends the rest of the current output request to the printer.
-void RouteToPrinter(std::source_location caller = std::source_location::current());
+void RouteToPrinter(CallerPlace caller = {});
 
 // What the output requests need of the printer device.
 inline constexpr int kPrinterWidth = 80;
