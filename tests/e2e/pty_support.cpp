@@ -388,7 +388,9 @@ bool StartTool(PtyRun& run, const StartOptions& options) {
 
 bool Pump(PtyRun& run, int timeout_ms) {
   bool got = false;
-  if (run.master >= 0) {
+  if (run.master < 0) {
+    poll(nullptr, 0, timeout_ms < 0 ? 0 : timeout_ms);  // nothing to read: just let time pass
+  } else {
     pollfd p{run.master, POLLIN, 0};
     int ready = poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms);
     if (ready > 0 && (p.revents & POLLIN)) {
