@@ -34,8 +34,12 @@ size_t PairCell(int first, int second) {
 // A number of the data file as a 16-bit whole number: nearest, an exact half to the even one;
 // "Overflow" beyond -32768..32767.
 int16_t RoundedPosition(float value) {
-  if (!std::isfinite(value)) RaiseError(ErrorCode::Overflow);
-  float whole = std::nearbyint(value);  // the default rounding: to nearest, ties to even
+  // Far outside 16 bits (or not a number at all): no rounding can bring it back.
+  if (!(std::fabs(value) < 65536.0f)) RaiseError(ErrorCode::Overflow);
+  // Adding and taking away 2^23 leaves the nearest whole number, halves to even, for any
+  // magnitude below 2^23; cheaper than a library call that guards the rounding mode.
+  constexpr float kShift = 8388608.0f;
+  float whole = value >= 0 ? (value + kShift) - kShift : (value - kShift) + kShift;
   if (whole < -32768.0f || whole > 32767.0f) RaiseError(ErrorCode::Overflow);
   return static_cast<int16_t>(whole);
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ namespace {
 constexpr int kLowestFileNumber = 1;
 constexpr int kHighestFileNumber = 255;
 // Larger than the 512 bytes a block used to be: fewer system calls, the same fields.
-constexpr size_t kBlockSize = 32 * 1024;
+constexpr size_t kBlockSize = 64 * 1024;
 
 constexpr int kEndOfData = -1;  // what the byte source gives once the data has ended
 constexpr uint8_t kDroppedByte = 0;
@@ -250,8 +251,34 @@ void CutPlainField(OpenFile& file, int byte, bool number, std::string& field) {
   }
 }
 
-// The bytes of the next field, in a buffer reused from field to field.
+// The common field, ready in the buffer: no pushback, no byte to drop, not quoted, and ended
+// by a comma or by CR LF inside the buffer. Gives it as a view into the buffer and moves past
+// it, or gives nothing and leaves the file as it was, for the full cutting.
+std::optional<std::string_view> CutFieldInBuffer(OpenFile& file, bool number) {
+  if (file.pushback != kEndOfData) return std::nullopt;
+  const uint8_t* const buffer = file.buffer.get();
+  size_t at = file.next;
+  while (at < file.fill && buffer[at] == kBlank) ++at;
+  const size_t start = at;
+  if (at < file.fill && buffer[at] == kQuote && !number) return std::nullopt;
+  const std::array<bool, 256>& run = number ? kRunBytes.number : kRunBytes.text;
+  while (at < file.fill && run[buffer[at]]) ++at;
+  size_t after;
+  if (at < file.fill && buffer[at] == kComma) {
+    after = at + 1;
+  } else if (at + 1 < file.fill && buffer[at] == kCarriageReturn && buffer[at + 1] == kLineFeed) {
+    after = at + 2;
+  } else {
+    return std::nullopt;
+  }
+  file.next = after;
+  return std::string_view(reinterpret_cast<const char*>(buffer + start), at - start);
+}
+
+// The bytes of the next field: a view into the buffer, or into a scratch text reused from
+// field to field. Valid until the next read.
 std::string_view CutField(OpenFile& file, bool number) {
+  if (auto ready = CutFieldInBuffer(file, number)) return *ready;
   static std::string field;
   field.clear();
   int first = FirstByteOfField(file);
@@ -263,14 +290,28 @@ std::string_view CutField(OpenFile& file, bool number) {
   return field;
 }
 
-// The value of a field of one to seven plain digits (exact in single precision, as the full
-// conversion would give it); -1 for any other field.
-float PlainDigitsValue(std::string_view field) {
-  if (field.empty() || field.size() > 7) return -1;
+// The common number field, ready in the buffer: one to seven digits (exact in single
+// precision, as the full conversion gives them) after any blanks, ended by a comma or by CR LF,
+// with no pushback. Gives its value and moves past it, or gives nothing and leaves the file as
+// it was. Digits are taken as they are scanned, so the field is looked at once.
+std::optional<float> PlainNumberInBuffer(OpenFile& file) {
+  constexpr size_t kMostDigits = 7;
+  if (file.pushback != kEndOfData) return std::nullopt;
+  const uint8_t* const buffer = file.buffer.get();
+  size_t at = file.next;
+  while (at < file.fill && buffer[at] == kBlank) ++at;
+  const size_t start = at;
   int32_t value = 0;
-  for (char ch : field) {
-    if (ch < '0' || ch > '9') return -1;
-    value = value * 10 + (ch - '0');
+  for (unsigned digit; at < file.fill && (digit = buffer[at] - unsigned{'0'}) <= 9; ++at) {
+    value = value * 10 + static_cast<int32_t>(digit);
+  }
+  if (at == start || at - start > kMostDigits) return std::nullopt;
+  if (at < file.fill && buffer[at] == kComma) {
+    file.next = at + 1;
+  } else if (at + 1 < file.fill && buffer[at] == kCarriageReturn && buffer[at + 1] == kLineFeed) {
+    file.next = at + 2;
+  } else {
+    return std::nullopt;
   }
   return static_cast<float>(value);
 }
@@ -305,8 +346,9 @@ void OpenForReading(std::string_view name, int file_number, std::source_location
 
 float ReadNumberField(int file_number, std::source_location caller) {
   ServiceCall call(caller);
-  std::string_view field = CutField(OpenFileFor(file_number), true);
-  if (float plain = PlainDigitsValue(field); plain >= 0) return plain;
+  OpenFile& file = OpenFileFor(file_number);
+  if (auto plain = PlainNumberInBuffer(file)) return *plain;
+  std::string_view field = CutField(file, true);
   NumberConversion number = NumberFromText(field, 0, NumberTarget::Single);
   if (number.failed) RaiseError(number.failure);
   return number.single;
