@@ -1,0 +1,293 @@
+// batch_test.cpp: the real tool with standard input and output redirected and no terminal at
+// all: the exact bytes of standard output, the exit status, and the end of the input.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kTool = NESTMATE_BINARY_DIR "/nestmate";
+const std::string kLoadingLine = "Loading program, please wait...\r\n";
+const std::string kBlank21(21, ' ');
+const std::string kFrameLine = kBlank21 + std::string(36, '-') + "\r\n";
+const std::string kTitleLine = kBlank21 + "CRITTER BREEDING COMPATABILITY INDEX\r\n";
+const std::string kPrompt = "to breed, and press Enter. 252 to quit. ";
+// The question as the loop writes it each time: an empty line, its first line, the prompt.
+const std::string kQuestion = "\r\nPlease enter the number of the CRITTER that you would like\r\n" + kPrompt;
+// Everything up to the first prompt.
+const std::string kHead = kLoadingLine + kFrameLine + kTitleLine + kFrameLine + kQuestion;
+const std::string kInvalid = "Invalid number. Please try again.\r\n";
+const std::string kRedo = "\r\nRedo from start\r\n" + kPrompt;
+const std::string kQuit = "252\r\n\r\n";
+
+// The fatal report with its place masked: "\r\n<text> in module NESTMATE at address XXXX:XXXX\r\n".
+std::string Report(const std::string& text) {
+  return "\r\n" + text + " in module NESTMATE at address XXXX:XXXX\r\n";
+}
+std::string MaskPlaces(const std::string& out) {
+  return std::regex_replace(out, std::regex(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"),
+                            " at address XXXX:XXXX\r\n");
+}
+
+// A directory for one run, with a data file of the right shape (8955 pairs, then the names
+// Kind1..Kind251, CR LF lines) unless asked otherwise.
+struct RunDir {
+  std::string path;
+  explicit RunDir(bool with_data = true) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nestmate-batch-XXXXXX").string();
+    path = mkdtemp(pattern.data()) ? pattern : std::string();
+    if (!with_data || path.empty()) return;
+    std::ofstream out(path + "/nestmate.dat", std::ios::binary);
+    for (int k = 0; k < 8955; ++k) out << k % 251 + 1 << ',' << (k * 7) % 251 + 1 << "\r\n";
+    for (int n = 1; n <= 251; ++n) out << "Kind" << n << "\r\n";
+  }
+  ~RunDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+enum class Input { File, Closed };
+
+struct BatchResult {
+  std::string out;
+  std::string errors;
+  int status = -1;  // exit code; -1 when ended by a signal or killed
+  int signal = 0;
+  std::chrono::milliseconds took{};
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Waits for the child at most `timeout_ms`; kills it when it is stuck.
+int WaitOrKill(pid_t pid, int timeout_ms) {
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) == 0) {
+      ADD_FAILURE() << "the tool hung; killed";
+      kill(pid, SIGKILL);
+    }
+    close(fd);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// Runs the tool in `dir` with `input` as standard input and a file as standard output, in a
+// session of its own so that it has no terminal at all.
+BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = Input::File) {
+  const std::string in_path = dir.path + "/input", out_path = dir.path + "/output",
+                    err_path = dir.path + "/errors";
+  std::ofstream(in_path, std::ios::binary) << input;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
+  if (kind == Input::Closed) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  std::string tool = kTool;
+  char* argv[] = {tool.data(), nullptr};
+  BatchResult result;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  int failed = posix_spawn(&pid, tool.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed) {
+    ADD_FAILURE() << "posix_spawn: " << std::strerror(failed);
+    return result;
+  }
+  int status = WaitOrKill(pid, 10000);
+  result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = ReadFile(out_path);
+  result.errors = ReadFile(err_path);
+  return result;
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  char hex[8];
+  for (unsigned char c : bytes) {
+    if (c == '\n') {
+      out += "\\n\n";
+    } else if (c < 0x20 || c >= 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// One run: what goes in, all that must come out (places masked), and the status.
+struct BatchCase {
+  const char* name;
+  std::string input;
+  std::string out;
+  int status;
+};
+
+class Batch : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(Batch, StandardOutputAndStatus) {
+  const BatchCase& c = GetParam();
+  RunDir dir;
+  BatchResult r = RunBatch(dir, c.input);
+  EXPECT_EQ(Printable(MaskPlaces(r.out)), Printable(c.out));
+  EXPECT_EQ(r.status, c.status) << "signal " << r.signal;
+  EXPECT_EQ(r.errors, "");
+}
+
+std::string Invalid(const std::string& typed) { return typed + "\r\n\r\n" + kInvalid + kQuestion; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Batch,
+    ::testing::Values(
+        BatchCase{"QuitAtOnce", "252\r\n", kHead + kQuit, 0},
+        BatchCase{"InvalidThenQuit", "0\r\n252\r\n", kHead + Invalid("0") + kQuit, 0},
+        BatchCase{"CarriageReturnsAlone", "0\r252\r", kHead + Invalid("0") + kQuit, 0},
+        BatchCase{"EnterAlone", "\r\n252\r\n", kHead + Invalid("") + kQuit, 0},
+        BatchCase{"MinusOne", "-1\r\n252\r\n", kHead + Invalid("-1") + kQuit, 0},
+        BatchCase{"OneAboveQuit", "253\r\n252\r\n", kHead + Invalid("253") + kQuit, 0},
+        BatchCase{"RoundsUpAboveQuit", "252.6\r\n252\r\n", kHead + Invalid("252.6") + kQuit, 0},
+        BatchCase{"LargestWhole", "2147483647\r\n252\r\n", kHead + Invalid("2147483647") + kQuit, 0},
+        BatchCase{"HexQuit", "&HFC\r\n", kHead + "&HFC\r\n\r\n", 0},
+        BatchCase{"RoundsDownToQuit", "252.4\r\n", kHead + "252.4\r\n\r\n", 0},
+        BatchCase{"NoBreedKind", "30\r\n252\r\n",
+                  kHead + "30\r\n\r\nYour Kind30     can't be bred.\r\n" + kQuestion + kQuit, 0},
+        BatchCase{"NotANumber", "x\r\n252\r\n", kHead + "x\r\n" + kRedo + kQuit, 0},
+        BatchCase{"TrailingLetter", "25x\r\n252\r\n", kHead + "25x\r\n" + kRedo + kQuit, 0},
+        BatchCase{"CommaAfterTheField", "1,\r\n252\r\n", kHead + "1,\r\n" + kRedo + kQuit, 0},
+        BatchCase{"Overflow", "2147483648\r\n252\r\n", kHead + "2147483648\r\n\r\nOverflow" + kRedo + kQuit, 0},
+        BatchCase{"TypeMismatch", "40000%\r\n252\r\n", kHead + "40000%\r\n\r\nType mismatch" + kRedo + kQuit, 0},
+        BatchCase{"Break", "12\x03" "252\r\n", kHead + "*Break*", 0},
+        BatchCase{"BreakFirst", "\x03", kHead + "*Break*", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Editing bytes act as their keys; the entry text as edited goes out before the line end.
+INSTANTIATE_TEST_SUITE_P(
+    Editing, Batch,
+    ::testing::Values(
+        BatchCase{"BackspaceByte", "2\b0\r\n252\r\n", kHead + Invalid("0") + kQuit, 0},
+        BatchCase{"EscClears", "99\x1b" "0\r\n252\r\n", kHead + Invalid("0") + kQuit, 0},
+        BatchCase{"CtrlUClears", "7\x15" "0\r\n252\r\n", kHead + Invalid("0") + kQuit, 0},
+        BatchCase{"TabTypesBlanks", "0\t\r\n252\r\n", kHead + Invalid("0       ") + kQuit, 0},
+        BatchCase{"RightAtEndTypesBlank", "0\x1c\r\n252\r\n", kHead + Invalid("0 ") + kQuit, 0},
+        BatchCase{"HomeOverwriteEnd", "50\x0b" "0\x0e\r\n252\r\n", kHead + Invalid("00") + kQuit, 0},
+        BatchCase{"CtrlEDeletesToEnd", "0123\x0b\x1c\x05\r\n252\r\n", kHead + Invalid("0") + kQuit, 0},
+        BatchCase{"LineFeedDoesNothing", "\n0\n\r\n252\r\n", kHead + Invalid("0") + kQuit, 0},
+        BatchCase{"UselessKeysBeepOnly", "0\x07\x0c\r\n252\r\n", kHead + Invalid("0") + kQuit, 0},
+        BatchCase{"Byte127IsACharacter", "0\x7f\r\n252\r\n", kHead + "0\x7f\r\n" + kRedo + kQuit, 0},
+        BatchCase{"HighBytesAreCharacters", "0\xe9\r\n252\r\n", kHead + "0\xe9\r\n" + kRedo + kQuit, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The input ends before a byte 13.
+INSTANTIATE_TEST_SUITE_P(
+    EndOfInput, Batch,
+    ::testing::Values(
+        BatchCase{"Empty", "", kHead + Report("Input past end of file"), 255},
+        BatchCase{"InsideAnEntry", "25", kHead + Report("Input past end of file"), 255},
+        BatchCase{"LineFeedsOnly", "0\n252\n", kHead + Report("Input past end of file"), 255},
+        BatchCase{"AfterAnAnswer", "0\r\n", kHead + Invalid("0") + Report("Input past end of file"), 255},
+        BatchCase{"AfterARefusal", "x\r\n", kHead + "x\r\n" + kRedo + Report("Input past end of file"), 255}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchReport, MissingDataFile) {
+  RunDir dir(false);
+  BatchResult r = RunBatch(dir, "252\r\n");
+  EXPECT_EQ(Printable(MaskPlaces(r.out)), Printable(kLoadingLine + Report("File not found")));
+  EXPECT_EQ(r.status, 255);
+}
+
+TEST(BatchReport, ShortDataFile) {
+  RunDir dir;
+  std::string data = ReadFile(dir.path + "/nestmate.dat");
+  data.erase(data.rfind("Kind251\r\n"));
+  std::ofstream(dir.path + "/nestmate.dat", std::ios::binary | std::ios::trunc) << data;
+  BatchResult r = RunBatch(dir, "252\r\n");
+  EXPECT_EQ(Printable(MaskPlaces(r.out)), Printable(kLoadingLine + Report("Input past end of file")));
+  EXPECT_EQ(r.status, 255);
+}
+
+// The place names the failing step of the tool's logic: the same in every run, and
+// different for different steps.
+TEST(BatchReport, PlaceIsTheSameInEveryRunAndNamesTheStep) {
+  auto place = [](const std::string& out) {
+    std::smatch m;
+    return std::regex_search(out, m, std::regex("at address ([0-9A-F]{4}:[0-9A-F]{4})\r\n")) ? m[1].str()
+                                                                                             : std::string();
+  };
+  RunDir with_data, without_data(false);
+  std::string entry_end = place(RunBatch(with_data, "25").out);
+  EXPECT_NE(entry_end, "");
+  EXPECT_EQ(place(RunBatch(with_data, "x\r\n").out), entry_end);
+  std::string open_failure = place(RunBatch(without_data, "").out);
+  EXPECT_NE(open_failure, "");
+  EXPECT_EQ(place(RunBatch(without_data, "").out), open_failure);
+  EXPECT_NE(open_failure, entry_end);
+}
+
+TEST(BatchRun, NoPauseWithoutATerminal) {
+  RunDir dir;
+  BatchResult r = RunBatch(dir, "252\r\n");
+  ASSERT_EQ(r.status, 0);
+  // The pause lasts just under a second; a run without it takes a small part of that.
+  EXPECT_LT(r.took, std::chrono::milliseconds(700));
+}
+
+TEST(BatchRun, EveryByteValueAtThePrompt) {
+  RunDir dir;
+  std::string input;
+  for (int b = 0; b < 256; ++b)
+    if (b != 3 && b != 13) input += static_cast<char>(b);
+  input += "\x15" "252\r";
+  BatchResult r = RunBatch(dir, input);
+  EXPECT_EQ(r.status, 0) << Printable(r.out);
+  ASSERT_GE(r.out.size(), kHead.size());
+  EXPECT_EQ(r.out.substr(0, kHead.size()), kHead);
+  EXPECT_EQ(r.out.substr(kHead.size()), kQuit) << "nothing shown while the bytes were taken";
+}
+
+TEST(BatchRun, StandardInputClosed) {
+  RunDir dir;
+  BatchResult r = RunBatch(dir, "", Input::Closed);
+  EXPECT_EQ(Printable(MaskPlaces(r.out)), Printable(kHead + Report("Input past end of file")));
+  EXPECT_EQ(r.status, 255);
+}
+
+}  // namespace
