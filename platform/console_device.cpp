@@ -226,6 +226,7 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   const int64_t deadline = timeout_ms < 0 ? -1 : start + timeout_ms;
   int64_t esc_deadline = KeyPending(console.decoder) ? start + console.esc_delay_ms : -1;
   int input_fd = console.taken ? console.input_fd : -1;
+  if (input_fd < 0 && SignalPipeFd() < 0 && timeout_ms < 0) return events;  // nothing can come
   for (;;) {
     if (TakeBreakSignal()) events.break_pressed = true;
     if (TakeResumeSignal()) OnResume();
@@ -256,7 +257,8 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     } else if (ready.hangup) {
       EndOnHangup();
     }
-    if (timeout_ms == 0 && esc_deadline < 0) {
+    if (timeout_ms == 0) {
+      // A look, not a wait: a lone Esc stays pending until the next wait decides it.
       if (TakeBreakSignal()) events.break_pressed = true;
       break;
     }

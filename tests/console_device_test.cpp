@@ -232,6 +232,42 @@ TEST(ConsoleDevice, KeysArriveDecodedInOrderEscAloneAfterTheWait) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Esc then x 100 ms apart: two keys after the usual short wait, Alt+X when ESCDELAY
+// asks for a longer one.
+struct EscDelayCase {
+  const char* escdelay;
+  std::vector<Key> keys;
+};
+const EscDelayCase kEscDelays[] = {
+    {nullptr, {{27, 0}, {'x', 0}}},
+    {"400", {{0, 45}}},
+};
+
+TEST(ConsoleDevice, EscDelayTellsEscFromAlt) {
+  for (const EscDelayCase& c : kEscDelays) {
+    PtyChild child;
+    child.Start([&c] {
+      if (c.escdelay) setenv("ESCDELAY", c.escdelay, 1);
+      platform::TakeOverConsole();
+      ShowText("ready");
+      std::vector<Key> keys;
+      int64_t end = platform::MonotonicMs() + 1000;
+      while (platform::MonotonicMs() < end && keys.size() < c.keys.size()) {
+        platform::WaitForInput(static_cast<int>(end - platform::MonotonicMs()), keys);
+      }
+      platform::WaitForInput(50, keys);  // nothing more may come
+      platform::GiveBackConsole();
+      return keys == c.keys ? 0 : 60;
+    });
+    ASSERT_TRUE(child.ReadUntil("ready"));
+    child.Send("\x1b");
+    usleep(100 * 1000);
+    child.Send("x");
+    int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (c.escdelay ? c.escdelay : "default");
+  }
+}
+
 TEST(ConsoleDevice, TimeoutWithoutKeysReportsNothing) {
   PtyChild child;
   child.Start([] {
