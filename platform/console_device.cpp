@@ -187,6 +187,14 @@ void Present(ScreenImage& image) {
     image.scrolled = 0;
     return;
   }
+  if (TakeResizeSignal()) {
+    // A size change since the last wait: this frame is drawn for the new size.
+    int width, height;
+    TerminalSize(console.output_fd, width, height);
+    if (width != console.renderer.term_width || height != console.renderer.term_height) {
+      ResizeRenderer(console.renderer, width, height);
+    }
+  }
   RenderFrame(console.renderer, image);
   FlushTerminal();
   PrepareEmergencyReset();
