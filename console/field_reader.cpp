@@ -301,9 +301,9 @@ std::optional<float> PlainNumberInBuffer(OpenFile& file) {
   size_t at = file.next;
   while (at < file.fill && buffer[at] == kBlank) ++at;
   const size_t start = at;
-  int32_t value = 0;
+  uint32_t value = 0;  // wraps harmlessly on a long run of digits, which goes the full way
   for (unsigned digit; at < file.fill && (digit = buffer[at] - unsigned{'0'}) <= 9; ++at) {
-    value = value * 10 + static_cast<int32_t>(digit);
+    value = value * 10 + digit;
   }
   if (at == start || at - start > kMostDigits) return std::nullopt;
   if (at < file.fill && buffer[at] == kComma) {

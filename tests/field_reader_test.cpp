@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"ZeroBytesDropped", std::string("1\0 2\0\0" "3", 7), {Number{1}, Number{23}}, kPastEnd},
         FieldCase{"Fractions", "12.5 -7.25 1E3", {Number{12.5f}, Number{-7.25f}, Number{1000}}},
         FieldCase{"EightDigits", "16777217,0012", {Number{16777216}, Number{12}}},
+        FieldCase{"LongDigitRun", "444555555555,7", {Number{444555555555.0f}, Number{7}}},
         FieldCase{"Overflow", "1E99\r\n", {}, kOverflow},
         FieldCase{"TypeMismatch", "40000%\r\n", {}, kTypeMismatch},
         FieldCase{"SuffixThatFits", "25%,25&", {Number{25}, Number{25}}}),
