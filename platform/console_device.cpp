@@ -42,6 +42,7 @@ ConsoleFacts facts;
 ConsoleState console;
 std::string output_buffer;  // standard output when it is not the console
 
+// Writes all of `data` to `fd`, as far as the other side takes it.
 void WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
@@ -68,6 +69,7 @@ void PrepareEmergencyReset() {
   SetEmergencyReset(reset);
 }
 
+// The terminal's size; 80x25 when it reports none (or 0).
 void TerminalSize(int fd, int& width, int& height) {
   winsize ws{};
   width = 80;
@@ -78,6 +80,7 @@ void TerminalSize(int fd, int& width, int& height) {
   }
 }
 
+// The Esc wait in milliseconds: ESCDELAY when it is a number, else the default.
 int EscDelayFromEnvironment() {
   const char* text = std::getenv("ESCDELAY");
   if (text == nullptr || *text == '\0') return kDefaultEscDelayMs;
@@ -95,6 +98,7 @@ int EscDelayFromEnvironment() {
   _exit(255);
 }
 
+// The terminal changed its size: what fits is drawn again at once.
 void OnResize() {
   if (!facts.has_display) return;
   int width, height;
@@ -118,6 +122,7 @@ void OnResume() {
   PrepareEmergencyReset();
 }
 
+// The give-back for an exit() that did not pass through ExitProcess.
 void GiveBackAtExit() { GiveBackConsole(); }
 
 }  // namespace

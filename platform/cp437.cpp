@@ -34,6 +34,7 @@ constexpr char32_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,  // F8 (FF blank)
 };
 
+// The code point drawn for `code`.
 constexpr char32_t CodePoint(int code) {
   if (code < 32) return kLow[code];
   if (code == 127) return 0x2302;
@@ -41,6 +42,7 @@ constexpr char32_t CodePoint(int code) {
   return kHigh[code - 128];
 }
 
+// UTF-8 of a code point below U+10000 (all the code page needs).
 constexpr Utf8Glyph Encode(char32_t cp) {
   Utf8Glyph g{{0, 0, 0, 0}, 0};
   if (cp < 0x80) {
@@ -59,6 +61,7 @@ constexpr Utf8Glyph Encode(char32_t cp) {
   return g;
 }
 
+// The UTF-8 glyphs of all 256 codes, made at compile time.
 constexpr std::array<Utf8Glyph, 256> MakeGlyphs() {
   std::array<Utf8Glyph, 256> glyphs{};
   for (int code = 0; code < 256; ++code) glyphs[static_cast<size_t>(code)] = Encode(CodePoint(code));

@@ -48,6 +48,7 @@ constexpr uint8_t kScans[kKeyCount][4] = {
     /* BackTab*/ {15, 15, 15, 15},
 };
 
+// The PC key for `id` with a modifier.
 Key ScanKey(int id, Column column) {
   uint8_t scan = kScans[id][column];
   return scan ? Key{0, scan} : kUnknownKey;
@@ -90,6 +91,7 @@ constexpr std::pair<const char*, int> kFixedForms[] = {
     {"\x1b[[A", kF1}, {"\x1b[[B", kF2}, {"\x1b[[C", kF3}, {"\x1b[[D", kF4}, {"\x1b[[E", kF5},
 };
 
+// The PC key a terminfo key capability stands for; false for capabilities not used.
 bool KeyOfCap(const std::string& cap, Key& key) {
   if (cap == "kent") {
     key = Key{13, 0};
@@ -295,6 +297,7 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, Key& key) 
   return 1;
 }
 
+// Decodes as many keys from the pending bytes as are complete (all of them when `final`).
 void Run(KeyDecoder& d, bool final, std::vector<Key>& keys) {
   size_t at = 0;
   std::string_view s = d.pending;

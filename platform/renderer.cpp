@@ -44,6 +44,7 @@ uint16_t RenderedOf(const TerminalCaps& caps, uint8_t attr) {
   return static_cast<uint16_t>(pen);
 }
 
+// The position of (row, col) in the image's and the shadow's cells.
 size_t Index(const Renderer& r, int row, int col) { return static_cast<size_t>(row * r.width + col); }
 
 // Whether two cells look the same: blanks show only their background.
@@ -54,6 +55,7 @@ bool Same(const Renderer& r, Cell a, Cell b) {
   return a.ch == b.ch && r.rendered[a.attr] == r.rendered[b.attr];
 }
 
+// Whether `c` is a blank in the terminal's own background, as an erase leaves it.
 bool IsDefaultBlank(const Renderer& r, Cell c) {
   return IsBlankGlyph(c.ch) && Bg(r.rendered[c.attr]) == kBgDefault;
 }
@@ -66,6 +68,8 @@ bool PenFits(const Renderer& r, Cell c) {
   return r.pen == want;
 }
 
+// Switches the terminal to `target` by the fewest attribute strings (a reset only when
+// an attribute must go off).
 void SetPen(Renderer& r, int target) {
   int p = r.pen;
   if (p == target) return;
@@ -101,6 +105,7 @@ void SetErasePen(Renderer& r) {
   if (r.pen < 0 || Bg(r.pen) != kBgDefault) SetPen(r, kDefaultPen);
 }
 
+// The expanded `cap` kept in `cache[index]`: tparm runs once per entry, not per frame.
 const std::string& Cached(std::vector<std::string>& cache, size_t index, const std::string& cap,
                           int p1, int p2 = 0) {
   std::string& s = cache[index];
@@ -217,6 +222,8 @@ void EraseToEnd(Renderer& r, int row, int col, int width) {
   for (int k = col; k < width; ++k) r.shown[Index(r, row, k)] = Cell{' ', 7};
 }
 
+// Brings one row of the terminal to the image: changed cells only, with an erase where
+// blanks make that shorter.
 void DrawRow(Renderer& r, const ScreenImage& image, int row, int width) {
   const Cell* want = &image.cells[Index(r, row, 0)];
   Cell* have = &r.shown[Index(r, row, 0)];
@@ -327,6 +334,7 @@ void StartRepaint(Renderer& r) {
   r.repaint_all = false;
 }
 
+// Sizes the move caches for the terminal's size.
 void SizeCaches(Renderer& r) {
   r.cup_cache.assign(static_cast<size_t>(r.term_width * r.term_height), std::string());
   r.hpa_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
@@ -334,6 +342,7 @@ void SizeCaches(Renderer& r) {
   r.cub_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
 }
 
+// Puts the cursor where the image has it, shown or hidden, in its shape.
 void DrawCursor(Renderer& r, const ScreenImage& image) {
   const TerminalCaps& c = r.caps;
   int row = std::clamp(image.cursor_row - 1, 0, std::min(r.height, r.term_height) - 1);

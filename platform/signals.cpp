@@ -38,6 +38,7 @@ int pipe_fds[2] = {-1, -1};
 bool installed = false;
 struct sigaction old_actions[NSIG];
 
+// Wakes the event loop through the self-pipe (async-signal-safe).
 void Notify() {
   int saved_errno = errno;
   if (pipe_fds[1] >= 0) {
@@ -47,6 +48,7 @@ void Notify() {
   errno = saved_errno;
 }
 
+// SIGINT and SIGWINCH: a flag and a wake-up, nothing else.
 void OnEvent(int sig) {
   if (sig == SIGINT) break_signal = 1;
   if (sig == SIGWINCH) resize_signal = 1;

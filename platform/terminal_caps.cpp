@@ -27,12 +27,14 @@ std::string WithoutPadding(const char* s) {
   return out;
 }
 
+// A string capability of the loaded entry; empty when absent.
 std::string Str(const char* cap) {
   char* s = tigetstr(const_cast<char*>(cap));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return WithoutPadding(s);
 }
 
+// A boolean capability of the loaded entry.
 bool Flag(const char* cap) { return tigetflag(const_cast<char*>(cap)) > 0; }
 
 // The key capabilities the decoder knows, standard and extended names.
