@@ -161,6 +161,7 @@ struct BatchCase {
   std::string out;
   int status;
 };
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
 class Batch : public ::testing::TestWithParam<BatchCase> {};
 

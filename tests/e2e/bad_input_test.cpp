@@ -122,6 +122,7 @@ struct ForeignKeyCase {
   std::optional<std::string> text;  // nullopt: only that the entry goes on working
   int beeps;                        // -1: not looked at
 };
+void PrintTo(const ForeignKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class ForeignKeys : public ::testing::TestWithParam<ForeignKeyCase> {};
 
@@ -211,6 +212,7 @@ struct CloseCase {
   const char* name;
   std::function<bool(PtyRun&)> bring;  // brings the tool there; false on failure
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class TerminalClosed : public ::testing::TestWithParam<CloseCase> {};
 

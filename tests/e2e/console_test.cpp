@@ -46,6 +46,7 @@ struct TermCase {
   int title_fg;
   bool title_bold;
 };
+void PrintTo(const TermCase& c, std::ostream* os) { *os << c.term; }
 
 class StartUp : public ::testing::TestWithParam<TermCase> {};
 
@@ -147,6 +148,7 @@ struct AnswerCase {
   std::vector<std::string> rows;
   CursorPlace cursor;
 };
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -259,6 +261,7 @@ struct BreakCase {
   std::string before;  // sent after it is shown (cursor moves)
   bool by_signal;      // SIGINT standing for Ctrl+Break, or the byte 3
 };
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
 class Break : public ::testing::TestWithParam<BreakCase> {};
 
@@ -407,6 +410,7 @@ struct FallbackCase {
   std::string term;  // empty: TERM unset
   bool zero_size;
 };
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
 
 class Fallback : public ::testing::TestWithParam<FallbackCase> {};
 
