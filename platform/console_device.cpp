@@ -151,7 +151,7 @@ void TakeOverConsole() {
   console.taken = true;
   if (!facts.has_display) {
     console.input_fd = console.output_fd = -1;
-    InstallSignalHandlers(-1, nullptr);
+    InstallSignalHandlers(-1, -1, nullptr);
     return;
   }
   TerminalSize(console.output_fd, facts.width, facts.height);
@@ -160,7 +160,7 @@ void TakeOverConsole() {
   InitKeyDecoder(console.decoder, caps);
   InitRenderer(console.renderer, std::move(caps), facts.width, facts.height);
   console.raw = tcgetattr(console.input_fd, &console.saved) == 0;
-  InstallSignalHandlers(console.output_fd, console.raw ? &console.saved : nullptr);
+  InstallSignalHandlers(console.output_fd, console.input_fd, console.raw ? &console.saved : nullptr);
   if (console.raw) console.raw = EnterRawMode(console.input_fd, console.saved);
   static bool at_exit_registered = false;
   if (!at_exit_registered) {

@@ -21,7 +21,8 @@ void OnStop(int sig);
 // All the handlers touch, in static storage.
 struct Emergency {
   volatile sig_atomic_t armed = 0;
-  int fd = -1;
+  int fd = -1;        // where the reset bytes go
+  int input_fd = -1;  // whose settings go back
   termios saved{};
   termios raw{};  // the settings the run uses, put back after a stop
   bool have_saved = false;
@@ -77,7 +78,7 @@ void OnStop(int sig) {
   sigaction(SIGTSTP, &action, nullptr);
   if (had) {
     if (emergency.have_saved) {
-      while (tcsetattr(emergency.fd, TCSADRAIN, &emergency.raw) != 0 && errno == EINTR) {
+      while (tcsetattr(emergency.input_fd, TCSADRAIN, &emergency.raw) != 0 && errno == EINTR) {
       }
     }
     emergency.armed = 1;
@@ -89,18 +90,19 @@ void OnStop(int sig) {
 
 }  // namespace
 
-void InstallSignalHandlers(int tty_fd, const termios* saved) {
+void InstallSignalHandlers(int output_fd, int input_fd, const termios* saved) {
   if (installed) return;
   installed = true;
   if (pipe_fds[0] < 0 && pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) pipe_fds[0] = pipe_fds[1] = -1;
-  emergency.fd = tty_fd;
+  emergency.fd = output_fd;
+  emergency.input_fd = input_fd;
   emergency.have_saved = saved != nullptr;
   if (saved) {
     emergency.saved = *saved;
     emergency.raw = RawModeOf(*saved);
   }
   emergency.size[0] = emergency.size[1] = 0;
-  emergency.armed = tty_fd >= 0;
+  emergency.armed = output_fd >= 0;
 
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
@@ -176,7 +178,7 @@ void EmergencyGiveBack() {
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  if (emergency.have_saved) RestoreMode(emergency.fd, emergency.saved);
+  if (emergency.have_saved) RestoreMode(emergency.input_fd, emergency.saved);
 }
 
 void DisarmEmergencyGiveBack() { emergency.armed = 0; }

@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// Installs the handlers. `tty_fd` (or -1) is the terminal given back by the ending
-// handlers with `saved` and the bytes of SetEmergencyReset.
-void InstallSignalHandlers(int tty_fd, const termios* saved);
+// Installs the handlers. The ending handlers give the terminal back: the bytes of
+// SetEmergencyReset to `output_fd` (or -1), the settings `saved` to `input_fd`.
+void InstallSignalHandlers(int output_fd, int input_fd, const termios* saved);
 // Puts the dispositions found at install back.
 void RemoveSignalHandlers();
 // The read end of the self-pipe: readable when a SIGINT or SIGWINCH came.
