@@ -26,6 +26,7 @@ std::unique_ptr<char[]> SpeciesNameTable;
 // 251 by 251 one-character cells, row (first kind) by row.
 std::unique_ptr<char[]> PairMatrix;
 
+// Where the name of kind n starts, and where cell (first, second) lies.
 size_t NameCell(int n) { return static_cast<size_t>(n - 1) * kNameLength; }
 size_t PairCell(int first, int second) {
   return static_cast<size_t>(first - 1) * kKindCount + static_cast<size_t>(second - 1);

@@ -100,6 +100,7 @@ struct RunBytes {
   std::array<bool, 256> quoted{};  // inside double quotes
 };
 
+// The three tables of bytes that run on, worked out once at compile time.
 constexpr RunBytes MakeRunBytes() {
   RunBytes run;
   for (int b = 0; b < 256; ++b) {

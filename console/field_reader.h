@@ -5,12 +5,16 @@
 #include <string>
 #include <string_view>
 
+// Opens the named file for reading as `file_number` (1..255); a failure ends the run with the
+// message of its class ("File not found", "Path not found", "Too many files", ...).
 void OpenForReading(std::string_view name, int file_number,
                     std::source_location caller = std::source_location::current());
+// The next field of the file as a number field, converted to a single-precision real.
 float ReadNumberField(int file_number, std::source_location caller = std::source_location::current());
 // The next text field as a fixed text of `length` characters.
 std::string ReadTextField(int file_number, int length,
                           std::source_location caller = std::source_location::current());
+// Closes the file and frees its number; a free number is left as it is.
 void CloseFile(int file_number, std::source_location caller = std::source_location::current());
 // Closes every file still open (the ending sequence).
 void CloseAllFiles();
