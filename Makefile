@@ -6,7 +6,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure run test bench clean install
+.PHONY: all deps configure run test bench clean install data
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,6 +25,11 @@ test: all
 
 bench: all
 	./scripts/run-bench $(BUILD)
+
+# Makes data/nestmate.dat anew from its readable source, data/kinds.txt.
+data: configure
+	cmake --build $(BUILD) -j $(JOBS) --target make_data
+	./$(BUILD)/make_data data/kinds.txt data/nestmate.dat
 
 # Installs the tool, its data under share/nestmate and the manual page; DESTDIR stages it.
 install: all

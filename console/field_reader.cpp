@@ -319,7 +319,7 @@ std::optional<float> PlainNumberInBuffer(OpenFile& file) {
 
 }  // namespace
 
-void OpenForReading(std::string_view name, int file_number, std::source_location caller) {
+void OpenForReading(std::string_view name, int file_number, CallerPlace caller) {
   ServiceCall call(caller);
   if (file_number < kLowestFileNumber || file_number > kHighestFileNumber || name.empty() ||
       name.find('\0') != std::string_view::npos) {
@@ -345,7 +345,7 @@ void OpenForReading(std::string_view name, int file_number, std::source_location
   file.buffer = std::move(buffer);
 }
 
-float ReadNumberField(int file_number, std::source_location caller) {
+float ReadNumberField(int file_number, CallerPlace caller) {
   ServiceCall call(caller);
   OpenFile& file = OpenFileFor(file_number);
   if (auto plain = PlainNumberInBuffer(file)) return *plain;
@@ -355,7 +355,7 @@ float ReadNumberField(int file_number, std::source_location caller) {
   return number.single;
 }
 
-std::string ReadTextField(int file_number, int length, std::source_location caller) {
+std::string ReadTextField(int file_number, int length, CallerPlace caller) {
   ServiceCall call(caller);
   std::string_view field = CutField(OpenFileFor(file_number), false);
   const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
@@ -364,7 +364,7 @@ std::string ReadTextField(int file_number, int length, std::source_location call
   return text;
 }
 
-void CloseFile(int file_number, std::source_location caller) {
+void CloseFile(int file_number, CallerPlace caller) {
   ServiceCall call(caller);
   if (file_number < kLowestFileNumber || file_number > kHighestFileNumber) {
     RaiseError(ErrorCode::BadFileNameOrNumber);

@@ -334,9 +334,10 @@ Key AltKey(uint8_t ch) {
 void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
   d = KeyDecoder{};
   for (const auto& [seq, id] : kFixedForms) d.table.emplace_back(seq, ScanKey(id, kPlain));
-  for (const auto& [cap, seq] : caps.keys) {
+  for (const auto& entry : caps.keys) {
+    const auto& seq = entry.second;
     Key key;
-    if (seq.size() < 2 || seq[0] != '\x1b' || !KeyOfCap(cap, key)) continue;
+    if (seq.size() < 2 || seq[0] != '\x1b' || !KeyOfCap(entry.first, key)) continue;
     auto same = std::find_if(d.table.begin(), d.table.end(), [&](const auto& e) { return e.first == seq; });
     if (same != d.table.end()) same->second = key;
     else d.table.emplace_back(seq, key);
