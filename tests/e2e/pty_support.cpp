@@ -217,7 +217,7 @@ void Feed(PtyRun& run, const char* bytes, size_t count) {
 void Reap(PtyRun& run) {
   if (run.reaped || run.pid <= 0) return;
   int status = 0;
-  if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
+  if (wait4(run.pid, &status, WNOHANG, &run.usage) == run.pid) {
     run.reaped = true;
     run.wait_status = status;
     if (run.slave >= 0) tcgetattr(run.slave, &run.settings_after);
@@ -354,8 +354,11 @@ bool StartTool(PtyRun& run, const StartOptions& options) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string binary = options.binary;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> args = {options.binary};
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) {
@@ -379,7 +382,7 @@ bool StartTool(PtyRun& run, const StartOptions& options) {
     }
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(123);
     signal(SIGPIPE, SIG_DFL);
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   run.pid = pid;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <vterm.h>
@@ -29,6 +30,7 @@ struct StartOptions {
   bool zero_size = false;               // the pty reports a size of 0x0 (the terminal
                                         //   emulator keeps rows x columns)
   std::string binary = NESTMATE_BINARY;
+  std::vector<std::string> arguments;   // after the program name
 };
 
 // One escape sequence or lone control byte the tool sent, where it began in the stream.
@@ -66,6 +68,7 @@ struct PtyRun {
   StreamScan scan;
   bool reaped = false;
   int wait_status = 0;
+  rusage usage{};                  // the process's resource use, once reaped
   // What the terminal reported through its callbacks.
   bool cursor_visible = true;
   int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
