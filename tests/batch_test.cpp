@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -100,7 +101,8 @@ int WaitOrKill(pid_t pid, int timeout_ms) {
 
 // Runs the tool in `dir` with `input` as standard input and a file as standard output, in a
 // session of its own so that it has no terminal at all.
-BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = Input::File) {
+BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = Input::File,
+                     const std::vector<std::string>& extra_env = {}) {
   const std::string in_path = dir.path + "/input", out_path = dir.path + "/output",
                     err_path = dir.path + "/errors";
   std::ofstream(in_path, std::ios::binary) << input;
@@ -122,7 +124,14 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = I
   BatchResult result;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  int failed = posix_spawn(&pid, tool.c_str(), &actions, &attributes, argv, environ);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("NESTMATE_PRINTER=", 0) != 0) env.push_back(*e);
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int failed = posix_spawn(&pid, tool.c_str(), &actions, &attributes, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed) {
@@ -289,6 +298,28 @@ TEST(BatchRun, StandardInputClosed) {
   BatchResult r = RunBatch(dir, "", Input::Closed);
   EXPECT_EQ(Printable(MaskPlaces(r.out)), Printable(kHead + Report("Input past end of file")));
   EXPECT_EQ(r.status, 255);
+}
+
+// Quitting sends one form feed line to the printer after a printout, and nothing before one.
+TEST(BatchPrinter, QuitAfterAPrintoutEjectsThePageOnce) {
+  RunDir dir;
+  const std::string printer = dir.path + "/printer.out";
+  BatchResult r = RunBatch(dir, "1\r\ny\r\n1\r\ny\r\n252\r\n", Input::File, {"NESTMATE_PRINTER=" + printer});
+  EXPECT_EQ(r.status, 0) << Printable(r.out);
+  ASSERT_GE(r.out.size(), kQuestion.size() + kQuit.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - kQuestion.size() - kQuit.size()), kQuestion + kQuit);
+  std::string printed = ReadFile(printer);
+  ASSERT_GE(printed.size(), 3u);
+  EXPECT_EQ(Printable(printed.substr(printed.size() - 3)), Printable("\f\r\n"));
+  EXPECT_EQ(printed.find('\f'), printed.size() - 3) << "one form feed, at the end";
+}
+
+TEST(BatchPrinter, QuitWithoutAPrintoutSendsNothing) {
+  RunDir dir;
+  const std::string printer = dir.path + "/printer.out";
+  BatchResult r = RunBatch(dir, "1\r\nn\r\n252\r\n", Input::File, {"NESTMATE_PRINTER=" + printer});
+  EXPECT_EQ(r.status, 0) << Printable(r.out);
+  EXPECT_FALSE(std::filesystem::exists(printer)) << "printer opened: " << Printable(ReadFile(printer));
 }
 
 }  // namespace

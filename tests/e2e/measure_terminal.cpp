@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -236,8 +237,13 @@ void PartnerListFigure() {
   int partners = 0;
   int kind = LongestListKind(data_dir + "/nestmate.dat", partners);
   if (kind == 0) return Missing("longest partner list on the screen", "no shipped data");
+  // A copy of the shipped data, so that nothing of the run lands in the source tree.
+  e2e::TempDir copy(false);
+  std::error_code failed;
+  std::filesystem::copy_file(data_dir + "/nestmate.dat", copy.path + "/nestmate.dat", failed);
+  if (failed) return Missing("longest partner list on the screen", "cannot copy the shipped data");
   PtyRun run;
-  if (!e2e::StartAtPrompt(run, In(data_dir))) return Missing("longest partner list on the screen", "no prompt");
+  if (!e2e::StartAtPrompt(run, In(copy.path))) return Missing("longest partner list on the screen", "no prompt");
   std::string number = std::to_string(kind);
   e2e::SendKeys(run, number);
   e2e::WaitFor(run, [&] { return e2e::RowText(run, 6) == kPromptTrimmed + " " + number; });

@@ -350,7 +350,14 @@ bool StartTool(PtyRun& run, const StartOptions& options) {
 
   std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp"};
   if (!options.term.empty()) env.push_back("TERM=" + options.term);
-  for (const std::string& e : options.environment) env.push_back(e);
+  // Never the machine's own printer: a file in the run's directory unless a test names one.
+  bool printer_named = false;
+  for (const std::string& e : options.environment) {
+    env.push_back(e);
+    printer_named |= e.rfind("NESTMATE_PRINTER=", 0) == 0;
+  }
+  if (!printer_named && !options.working_dir.empty())
+    env.push_back("NESTMATE_PRINTER=" + options.working_dir + "/printer.out");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

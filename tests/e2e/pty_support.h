@@ -23,7 +23,9 @@ struct StartOptions {
   int rows = 25;
   int columns = 80;
   std::string working_dir;              // empty: the test's own directory
-  std::vector<std::string> environment; // extra "NAME=value" entries
+  std::vector<std::string> environment; // extra "NAME=value" entries; without a
+                                        //   NESTMATE_PRINTER, printing goes to
+                                        //   working_dir/printer.out
   std::string stdin_path;               // non-empty: standard input from this file
   std::string stdout_path;              // non-empty: standard output to this file
                                         //   (the pty stays the controlling terminal)
