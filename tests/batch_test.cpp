@@ -57,7 +57,7 @@ struct RunDir {
     path = mkdtemp(pattern.data()) ? pattern : std::string();
     if (!with_data || path.empty()) return;
     std::ofstream out(path + "/nestmate.dat", std::ios::binary);
-    for (int k = 0; k < 8955; ++k) out << k % 251 + 1 << ',' << (k * 7) % 251 + 1 << "\r\n";
+    for (int k = 0; k < 8955; ++k) out << k % 251 + 1 << ',' << (k * 7 + k / 251) % 251 + 1 << "\r\n";
     for (int n = 1; n <= 251; ++n) out << "Kind" << n << "\r\n";
   }
   ~RunDir() {

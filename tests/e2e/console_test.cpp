@@ -405,6 +405,32 @@ TEST(Resize, TheRunGoesOnAfterASizeChange) {
 
 // --- unusual terminals -----------------------------------------------------------------------
 
+// The layout needs 80 columns: on a 40-column terminal the title lines do not fit beside
+// column 22 and start rows of their own, and the partner list cannot place its fourth entry.
+TEST(NarrowTerminal, PartnerListEndsWithIllegalFunctionCall) {
+  TempDir dir;
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.columns = 40;
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForRawMode(run));
+  ASSERT_TRUE(WaitForRow(run, 1, kLoading.substr(0, 31))) << ScreenDump(run);
+  SendKeys(run, "1");
+  ASSERT_TRUE(WaitForRow(run, 11, "1", 3000)) << ScreenDump(run);
+  EXPECT_EQ(RowText(run, 1), "");
+  EXPECT_EQ(RowText(run, 2), kFrame);
+  EXPECT_EQ(RowText(run, 4), kTitle);
+  EXPECT_EQ(RowText(run, 10), kPromptTrimmed);
+  SendKeys(run, "\r");
+  int report = WaitForAnyRow(run, kKeyWait);
+  ASSERT_GT(report, 0) << ScreenDump(run);
+  EXPECT_EQ(RowText(run, report - 3), "Illegal function call in module NESTMATE") << ScreenDump(run);
+  EXPECT_TRUE(std::regex_match(RowText(run, report - 2), std::regex(" at address [0-9A-F]{4}:[0-9A-F]{4}")));
+  ASSERT_TRUE(HitKeyUntilExit(run));
+  EXPECT_EQ(ExitCode(run), 255);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
 struct FallbackCase {
   const char* name;
   std::string term;  // empty: TERM unset

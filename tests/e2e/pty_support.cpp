@@ -718,7 +718,7 @@ void WriteDataFixture(const std::string& dir) {
   std::ofstream out(dir + "/nestmate.dat", std::ios::binary);
   for (int k = 0; k < 8955; ++k) {
     int first = k % 251 + 1;
-    int second = (k * 7) % 251 + 1;
+    int second = (k * 7 + k / 251) % 251 + 1;  // about 35 different partners a kind
     out << first << ',' << second << "\r\n";
   }
   for (int n = 1; n <= 251; ++n) out << "Kind" << n << "\r\n";
