@@ -6,7 +6,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure run test bench clean install data
+.PHONY: all deps configure run test bench clean install data picture
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,6 +30,10 @@ bench: all
 data: configure
 	cmake --build $(BUILD) -j $(JOBS) --target make_data
 	./$(BUILD)/make_data data/kinds.txt data/nestmate.dat
+
+# Draws docs/screen.svg, the README's picture, from a real run in a pseudo-terminal.
+picture: all
+	./$(BUILD)/tests/screen_picture docs/screen.svg
 
 # Installs the tool, its data under share/nestmate and the manual page; DESTDIR stages it.
 install: all
