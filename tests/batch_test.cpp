@@ -43,6 +43,7 @@ const std::string kQuit = "252\r\n\r\n";
 std::string Report(const std::string& text) {
   return "\r\n" + text + " in module NESTMATE at address XXXX:XXXX\r\n";
 }
+// Replaces the failure places of every report in `out` by XXXX:XXXX.
 std::string MaskPlaces(const std::string& out) {
   return std::regex_replace(out, std::regex(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"),
                             " at address XXXX:XXXX\r\n");
@@ -76,6 +77,7 @@ struct BatchResult {
   std::chrono::milliseconds took{};
 };
 
+// The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream all;
@@ -147,6 +149,7 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = I
   return result;
 }
 
+// Escapes control bytes, one output line per line feed, for readable diffs.
 std::string Printable(const std::string& bytes) {
   std::string out;
   char hex[8];

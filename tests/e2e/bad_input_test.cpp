@@ -20,6 +20,7 @@ namespace {
 const std::string kPromptTrimmed = "to breed, and press Enter. 252 to quit.";
 const std::string kKeyWait = "Hit any key to return to system";
 
+// Options for a run in `dir` on terminal type `term`.
 StartOptions In(const TempDir& dir, const std::string& term = "xterm-256color") {
   StartOptions options;
   options.working_dir = dir.path;

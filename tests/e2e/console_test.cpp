@@ -27,6 +27,7 @@ const std::string kInvalid = "Invalid number. Please try again.";
 const std::string kKeyWait = "Hit any key to return to system";
 const std::string kBlank21(21, ' ');
 
+// Options for a run in `dir` on terminal type `term`.
 StartOptions In(const TempDir& dir, const std::string& term = "xterm-256color") {
   StartOptions options;
   options.working_dir = dir.path;
@@ -173,11 +174,13 @@ TEST_P(Answers, RowsUnderThePrompt) {
   EXPECT_EQ(ExitCode(run), 0);
 }
 
+// The text without its trailing blanks.
 std::string TrimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
+// The rows from the prompt on after an answer out of range.
 std::vector<std::string> InvalidRows(const std::string& typed) {
   return {TrimRight(kPrompt + typed), "", kInvalid, "", kQuestion, kPromptTrimmed};
 }
@@ -467,6 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Fallback,
 
 // --- redirected standard input or output with a terminal as the console ---------------------
 
+// The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream all;

@@ -28,6 +28,7 @@ struct EditCase {
   std::vector<Step> steps;
 };
 
+// Row 6 as it reads with `text` in the entry (trailing blanks dropped).
 std::string EntryRow(const std::string& text) {
   std::string row = kPrompt + text;
   while (!row.empty() && row.back() == ' ') row.pop_back();

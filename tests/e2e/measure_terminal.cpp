@@ -34,13 +34,16 @@ void Figure(const char* name, double value, const char* unit, const char* relati
               met ? "met" : "NOT MET", note.empty() ? "" : "  ", note.c_str());
 }
 
+// Prints why a figure could not be measured.
 void Missing(const char* name, const std::string& why) { std::printf("%-46s not measured: %s\n", name, why.c_str()); }
 
+// The median of `v` (0 when empty).
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// Options for a run in `dir` on xterm-256color, 80x25.
 StartOptions In(const std::string& dir) {
   StartOptions options;
   options.working_dir = dir;
@@ -269,6 +272,7 @@ void PartnerListFigure() {
 
 }  // namespace
 
+// Measures every figure in turn, on a fixture in a temp directory.
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   std::string dir = e2e::MakeTempDir();

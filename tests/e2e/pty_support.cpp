@@ -25,6 +25,7 @@
 namespace e2e {
 namespace {
 
+// Milliseconds of the monotonic clock.
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -32,12 +33,14 @@ int64_t NowMs() {
 
 // --- the stream scanner: splits the output into text and control sequences -------------
 
+// Records the sequence collected so far and goes back to text.
 void FinishSequence(StreamScan& s) {
   s.sequences.push_back({s.pending_offset, s.pending});
   s.pending.clear();
   s.state = StreamScan::State::Ground;
 }
 
+// Checks one text byte: UTF-8 well formed, no C1 code point.
 void ScanText(StreamScan& s, uint8_t b) {
   if (s.utf8_left > 0) {
     if ((b & 0xC0) == 0x80) {
@@ -64,6 +67,7 @@ void ScanText(StreamScan& s, uint8_t b) {
   }
 }
 
+// Takes one byte of the stream at `offset`: text, a lone control, or part of a sequence.
 void ScanByte(StreamScan& s, uint8_t b, size_t offset) {
   using State = StreamScan::State;
   switch (s.state) {
@@ -113,6 +117,7 @@ void ScanByte(StreamScan& s, uint8_t b, size_t offset) {
 
 // --- libvterm callbacks ----------------------------------------------------------------
 
+// Notes the terminal properties the tool set: cursor, alternate screen, reverse, mouse.
 int OnTermProp(VTermProp prop, VTermValue* val, void* user) {
   auto& run = *static_cast<PtyRun*>(user);
   switch (prop) {
@@ -131,11 +136,13 @@ int OnTermProp(VTermProp prop, VTermValue* val, void* user) {
   return 1;
 }
 
+// Counts the bells.
 int OnBell(void* user) {
   ++static_cast<PtyRun*>(user)->bells;
   return 1;
 }
 
+// Notes a CSI sequence libvterm does not know.
 int OnUnknownCsi(const char* leader, const long args[], int argcount, const char* intermed,
                  char command, void* user) {
   // The Linux console's cursor shapes, which libvterm does not know.
@@ -152,11 +159,13 @@ int OnUnknownCsi(const char* leader, const long args[], int argcount, const char
   return 1;
 }
 
+// Notes an escape sequence libvterm does not know.
 int OnUnknownEscape(const char* bytes, size_t len, void* user) {
   static_cast<PtyRun*>(user)->unrecognised.push_back("ESC " + std::string(bytes, len));
   return 1;
 }
 
+// Notes an OSC or DCS string libvterm does not know.
 int OnUnknownString(const char* command, size_t len, void* user) {
   static_cast<PtyRun*>(user)->unrecognised.push_back("STRING " + std::string(command, len));
   return 1;
@@ -196,6 +205,7 @@ const VTermParserCallbacks kUnknownCallbacks = {
     nullptr,          // resize
 };
 
+// Makes the libvterm terminal of the run's size, UTF-8, alternate screen allowed, reset.
 void SetUpTerminal(PtyRun& run) {
   run.vt = vterm_new(run.rows, run.columns);
   vterm_set_utf8(run.vt, 1);
@@ -207,6 +217,7 @@ void SetUpTerminal(PtyRun& run) {
   vterm_screen_reset(run.screen, 1);
 }
 
+// Hands bytes from the tool to the scanner, the record and the terminal.
 void Feed(PtyRun& run, const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) ScanByte(run.scan, static_cast<uint8_t>(bytes[i]), run.output.size() + i);
   run.output.append(bytes, count);
@@ -224,6 +235,7 @@ void Reap(PtyRun& run) {
   }
 }
 
+// Appends code point `c` in UTF-8.
 void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -242,6 +254,7 @@ void AppendUtf8(std::string& out, uint32_t c) {
   }
 }
 
+// A cell colour as the tests see it: -1 default, -2 direct colour, else the index.
 int ColourIndex(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
@@ -254,6 +267,7 @@ struct CsiParts {
   char final = 0;
 };
 
+// Splits a CSI sequence; false when `seq` is not one.
 bool SplitCsi(const std::string& seq, CsiParts& parts) {
   if (seq.size() < 3 || seq[0] != '\x1b' || seq[1] != '[') return false;
   size_t i = 2;
@@ -265,6 +279,7 @@ bool SplitCsi(const std::string& seq, CsiParts& parts) {
   return true;
 }
 
+// The parameters of a CSI sequence, split at semicolons.
 std::vector<std::string> SplitParams(const std::string& params) {
   std::vector<std::string> out;
   std::string cur;
@@ -287,6 +302,7 @@ bool IsDrawingMode(const std::string& leader, const std::string& mode) {
   return leader.empty() && mode == "34";
 }
 
+// Whether a sequence only draws: text placing, colours, erasing, scrolling, bell, cursor looks.
 bool IsDrawingSequence(const std::string& seq) {
   if (seq.size() == 1) {
     switch (seq[0]) {
@@ -722,10 +738,6 @@ void WriteDataFixture(const std::string& dir) {
     out << first << ',' << second << "\r\n";
   }
   for (int n = 1; n <= 251; ++n) out << "Kind" << n << "\r\n";
-}
-
-bool ShippedDataExists() {
-  return std::filesystem::exists(std::filesystem::path(NESTMATE_SOURCE_DIR) / "data" / "nestmate.dat");
 }
 
 }  // namespace e2e

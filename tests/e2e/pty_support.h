@@ -183,7 +183,5 @@ void RemoveTree(const std::string& dir);
 // Writes a data file of the right shape (8955 pairs, then the names "Kind1".."Kind251",
 // CR LF lines) as dir/nestmate.dat.
 void WriteDataFixture(const std::string& dir);
-// Whether the shipped data file exists (the data reader has landed with it).
-bool ShippedDataExists();
 
 }  // namespace e2e
