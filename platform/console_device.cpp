@@ -7,13 +7,16 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/console_shift_state.h"
 #include "platform/event_loop.h"
 #include "platform/key_decoder.h"
+#include "platform/kitty_keys.h"
 #include "platform/renderer.h"
 #include "platform/signals.h"
 #include "platform/terminal_caps.h"
@@ -24,6 +27,21 @@ namespace {
 
 constexpr int kDefaultEscDelayMs = 25;
 constexpr size_t kOutputBufferLimit = 4096;
+// How often the Linux console's shift state is read while a wait has an end.
+constexpr int kShiftPollMs = 25;
+// A reading older than this is no baseline for the next wait: it starts anew.
+constexpr int kShiftBaselineMs = 100;
+// How long after the query the give-back still waits for the terminal's answers, so that
+// they do not reach the shell as typed bytes.
+constexpr int kAnswerWaitMs = 200;
+
+// Where the keyboard protocol stands.
+enum class KeyboardProtocol {
+  kNotAsked,  // no display, the Linux console, or no raw mode
+  kAsked,     // the query went out; no answer to it yet
+  kOn,        // the terminal speaks it and our flags are pushed
+  kRefused,   // the device attributes came without the protocol's answer before them
+};
 
 // The console as taken over.
 struct ConsoleState {
@@ -36,6 +54,12 @@ struct ConsoleState {
   int esc_delay_ms = kDefaultEscDelayMs;
   Renderer renderer;
   KeyDecoder decoder;
+  std::vector<Input> inputs;   // decoded, not yet handed out (what follows a break waits here)
+  KeyboardProtocol keyboard = KeyboardProtocol::kNotAsked;
+  int64_t asked_ms = 0;        // when the query went out
+  bool shift_readable = false; // the Linux console tells its shift state
+  int shift_state = -1;        // the last reading
+  int64_t shift_read_ms = -1;  //   and when it was taken
   std::string prepared_reset;  // what the emergency give-back currently sends
 };
 ConsoleFacts facts;
@@ -61,9 +85,16 @@ void FlushTerminal() {
   out.clear();
 }
 
+// The bytes that give the terminal back: the renderer's, and the keyboard flags popped.
+std::string GiveBackBytes() {
+  std::string bytes = RenderGiveBack(console.renderer);
+  if (console.keyboard == KeyboardProtocol::kOn) bytes += kKeyboardPop;
+  return bytes;
+}
+
 // Keeps the signal handlers' give-back in step with what the terminal shows.
 void PrepareEmergencyReset() {
-  std::string reset = RenderGiveBack(console.renderer);
+  std::string reset = GiveBackBytes();
   if (reset == console.prepared_reset) return;
   console.prepared_reset = reset;
   SetEmergencyReset(reset);
@@ -118,8 +149,107 @@ void OnResume() {
   ResizeRenderer(console.renderer, width, height);
   ForgetTerminalState(console.renderer);
   RenderRepaint(console.renderer);
+  // The stop popped the keyboard flags; the shell had the terminal meanwhile.
+  if (console.keyboard == KeyboardProtocol::kOn) console.renderer.out += kKeyboardPush;
   FlushTerminal();
   PrepareEmergencyReset();
+}
+
+// Whether two descriptors are the same terminal (so that what one asks, the other hears).
+bool SameTerminal(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// Asks whether the terminal speaks the keyboard protocol. Not on the Linux console, which
+// never does (its shift state serves instead), and only where the answer cannot echo.
+void AskKeyboardProtocol() {
+  if (!console.raw || console.renderer.caps.linux_cursor) return;
+  if (!SameTerminal(console.input_fd, console.output_fd)) return;
+  WriteAll(console.output_fd, kKeyboardQuery.data(), kKeyboardQuery.size());
+  console.keyboard = KeyboardProtocol::kAsked;
+  console.asked_ms = MonotonicMs();
+}
+
+// The terminal's answers: the protocol is switched on at its own answer, and the question
+// is closed by the device attributes.
+void TakeAnswer(InputKind kind) {
+  if (console.keyboard != KeyboardProtocol::kAsked) return;
+  if (kind == InputKind::kDeviceAnswer) {
+    console.keyboard = KeyboardProtocol::kRefused;
+    return;
+  }
+  console.keyboard = KeyboardProtocol::kOn;
+  console.renderer.out += kKeyboardPush;
+  FlushTerminal();
+  PrepareEmergencyReset();
+}
+
+// Hands out the decoded inputs in their order: keys to `keys`, events to `events`; stops
+// after a break, whose followers wait for the next call.
+void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
+  size_t used = 0;
+  while (used < console.inputs.size() && !events.break_pressed) {
+    const Input& in = console.inputs[used++];
+    switch (in.kind) {
+      case InputKind::kKey:
+        keys.push_back(in.key);
+        events.key_down = true;
+        break;
+      case InputKind::kKeyDown:
+        events.key_down = true;
+        break;
+      case InputKind::kBreak:
+        events.break_pressed = events.key_down = true;
+        break;
+      case InputKind::kPause:
+        events.pause_pressed = events.key_down = true;
+        break;
+      case InputKind::kProtocolAnswer:
+      case InputKind::kDeviceAnswer:
+        TakeAnswer(in.kind);
+        break;
+    }
+  }
+  console.inputs.erase(console.inputs.begin(), console.inputs.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+// Reads what has arrived from the keyboard and decodes it; false when the terminal is gone.
+bool ReadKeyboard(int fd) {
+  uint8_t buffer[4096];
+  ssize_t n;
+  do {
+    n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    DecodeKeys(console.decoder, buffer, static_cast<size_t>(n), console.inputs);
+  } while (static_cast<size_t>(n) == sizeof buffer && PollReady(fd, -1, 0).input);
+  return true;
+}
+
+// Before the give-back: the answers still due are read and dropped, for a short while.
+void AwaitAnswers() {
+  if (console.keyboard != KeyboardProtocol::kAsked || console.input_fd < 0) return;
+  const int64_t end = console.asked_ms + kAnswerWaitMs;
+  for (;;) {
+    for (const Input& in : console.inputs) {
+      if (in.kind == InputKind::kDeviceAnswer) return;
+    }
+    int64_t left = end - MonotonicMs();
+    if (left <= 0) return;
+    Readiness ready = PollReady(console.input_fd, -1, static_cast<int>(left));
+    if (ready.hangup || (ready.input && !ReadKeyboard(console.input_fd))) return;
+  }
+}
+
+// A modifier pressed alone sends no byte: on the Linux console its shift state shows it.
+// True when a key went down since the last reading.
+bool ShiftStateRose() {
+  int now = ConsoleShiftState(console.input_fd);
+  bool rose = ModifierWentDown(console.shift_state, now);
+  console.shift_state = now;
+  console.shift_read_ms = MonotonicMs();
+  return rose;
 }
 
 // The give-back for an exit() that did not pass through ExitProcess.
@@ -162,6 +292,8 @@ void TakeOverConsole() {
   console.raw = tcgetattr(console.input_fd, &console.saved) == 0;
   InstallSignalHandlers(console.output_fd, console.input_fd, console.raw ? &console.saved : nullptr);
   if (console.raw) console.raw = EnterRawMode(console.input_fd, console.saved);
+  console.shift_readable = ConsoleShiftState(console.input_fd) >= 0;
+  AskKeyboardProtocol();
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     at_exit_registered = std::atexit(GiveBackAtExit) == 0;
@@ -172,12 +304,12 @@ const ConsoleFacts& Console() { return facts; }
 
 void GiveBackConsole() {
   if (!console.taken) return;
+  if (facts.has_display) AwaitAnswers();  // before disarming: a signal meanwhile still gives back
   console.taken = false;
   DisarmEmergencyGiveBack();
   FlushOutput();
   if (facts.has_display) {
-    std::string reset = RenderGiveBack(console.renderer);
-    console.renderer.out += reset;
+    console.renderer.out += GiveBackBytes();
     FlushTerminal();
     if (console.raw) RestoreMode(console.input_fd, console.saved);
   }
@@ -185,6 +317,8 @@ void GiveBackConsole() {
   if (console.opened_fd >= 0) close(console.opened_fd);
   console.opened_fd = console.input_fd = console.output_fd = -1;
   console.raw = false;
+  console.keyboard = KeyboardProtocol::kNotAsked;
+  console.inputs.clear();
 }
 
 void Present(ScreenImage& image) {
@@ -234,38 +368,37 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   FlushOutput();
   FlushTerminal();
   InputEvents events;
-  size_t keys_before = keys.size();
   const int64_t start = MonotonicMs();
   const int64_t deadline = timeout_ms < 0 ? -1 : start + timeout_ms;
   int64_t esc_deadline = KeyPending(console.decoder) ? start + console.esc_delay_ms : -1;
   int input_fd = console.taken ? console.input_fd : -1;
   if (input_fd < 0 && SignalPipeFd() < 0 && timeout_ms < 0) return events;  // nothing can come
+  // Only a wait with an end reads the shift state (that wait is the pause after loading);
+  // a wait without end costs nothing.
+  const bool watch_shift = console.shift_readable && input_fd >= 0 && timeout_ms > 0;
+  if (watch_shift && start - console.shift_read_ms > kShiftBaselineMs) ShiftStateRose();
   for (;;) {
     if (TakeBreakSignal()) events.break_pressed = true;
     if (TakeResumeSignal()) OnResume();
     if (TakeResizeSignal()) OnResize();
-    if (events.break_pressed || keys.size() > keys_before) break;
+    TakeInputs(events, keys);
+    if (events.break_pressed || events.key_down || events.pause_pressed) break;
     int64_t now = MonotonicMs();
     if (esc_deadline >= 0 && now >= esc_deadline) {
-      FlushPendingKeys(console.decoder, keys);
+      FlushPendingKeys(console.decoder, console.inputs);
       esc_deadline = -1;
       continue;
     }
     if (deadline >= 0 && now >= deadline && timeout_ms != 0) break;
     int64_t wait = deadline < 0 ? -1 : std::max<int64_t>(deadline - now, 0);
     if (esc_deadline >= 0) wait = wait < 0 ? esc_deadline - now : std::min(wait, esc_deadline - now);
+    if (watch_shift) wait = wait < 0 ? kShiftPollMs : std::min<int64_t>(wait, kShiftPollMs);
     Readiness ready = PollReady(input_fd, SignalPipeFd(), static_cast<int>(wait));
+    if (watch_shift && ShiftStateRose()) events.key_down = true;
     if (ready.signal) DrainSignalPipe();
     if (ready.input) {
       // Everything that has arrived, in blocks, before deciding what it was.
-      uint8_t buffer[4096];
-      ssize_t n;
-      do {
-        n = read(input_fd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
-        if (n <= 0) EndOnHangup();
-        DecodeKeys(console.decoder, buffer, static_cast<size_t>(n), keys);
-      } while (static_cast<size_t>(n) == sizeof buffer && PollReady(input_fd, -1, 0).input);
+      if (!ReadKeyboard(input_fd)) EndOnHangup();
       esc_deadline = KeyPending(console.decoder) ? MonotonicMs() + console.esc_delay_ms : -1;
     } else if (ready.hangup) {
       EndOnHangup();
@@ -273,10 +406,10 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     if (timeout_ms == 0) {
       // A look, not a wait: a lone Esc stays pending until the next wait decides it.
       if (TakeBreakSignal()) events.break_pressed = true;
+      TakeInputs(events, keys);
       break;
     }
   }
-  events.key_down = keys.size() > keys_before;
   return events;
 }
 

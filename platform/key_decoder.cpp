@@ -6,18 +6,23 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/kitty_keys.h"
 
 namespace platform {
 namespace {
 
-// Longer escape sequences are not keys; they are swallowed in pieces of this size.
-constexpr size_t kLongestSequence = 32;
+// Longer escape sequences are not keys; they are swallowed in pieces of this size. Room
+// for the keyboard protocol's longest key events (key, alternates, modifiers, text).
+constexpr size_t kLongestSequence = 64;
 
 enum KeyId {
   kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kCenter,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab, kKeyCount
 };
 enum Column { kPlain, kShift, kCtrl, kAlt };
+static_assert(kKeyCount == static_cast<int>(NamedKey::kCount) && kF1 == static_cast<int>(NamedKey::kF1) &&
+              kBackTab == static_cast<int>(NamedKey::kBackTab));
+static_assert(kAlt == static_cast<int>(Modifier::kAlt) && kShift == static_cast<int>(Modifier::kShift));
 
 // PC scan codes of the keys without a character; 0: the PC has none (an unknown key).
 // key          plain shift ctrl alt
@@ -54,12 +59,13 @@ Key ScanKey(int id, Column column) {
   return scan ? Key{0, scan} : kUnknownKey;
 }
 
-// Column from an xterm modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8).
+// Column from a modifier parameter: xterm's (1 + shift 1, alt 2, ctrl 4, meta 8), or the
+// keyboard protocol's, whose lock bits change no key of the cursor block.
 Column ColumnOf(int mod) {
-  int bits = mod > 1 ? mod - 1 : 0;
-  if (bits & 4) return kCtrl;
-  if (bits & 10) return kAlt;
-  if (bits & 1) return kShift;
+  KeyModifiers m = ModifiersOf(mod);
+  if (m.ctrl) return kCtrl;
+  if (m.alt || m.super) return kAlt;
+  if (m.shift) return kShift;
   return kPlain;
 }
 
@@ -113,71 +119,107 @@ bool KeyOfCap(const std::string& cap, Key& key) {
   return false;
 }
 
-// The key of `ESC [ params final` or `ESC O params final`.
-Key GenericKey(bool ss3, std::string_view params, char final) {
-  if (!params.empty() && (params[0] < '0' || params[0] > ';')) return kUnknownKey;  // private forms
-  int p[2] = {0, 0};
-  int count = params.empty() ? 0 : 1;
-  for (char ch : params) {
-    if (ch == ';') {
-      if (count++ >= 2) return kUnknownKey;
-    } else if (ch >= '0' && ch <= '9' && count <= 2) {
-      int& v = p[count - 1];
-      v = std::min(v * 10 + (ch - '0'), 100000);
-    } else {
-      return kUnknownKey;
-    }
+// Whether `ESC [ params final` is a report of the terminal, not a key: answers with a private
+// marker (device attributes, the keyboard protocol, modes, SGR mouse), status and window
+// reports, focus changes, and cursor positions other than row 1 (`CSI 1 ; m R` is also
+// F3 with modifiers on xterm).
+bool IsReport(std::string_view params, std::string_view intermediates, char final,
+              const CsiFields& f) {
+  if (!params.empty() && params[0] >= '<' && params[0] <= '?') return true;
+  if (intermediates == "$" && final == 'y') return true;
+  if (!intermediates.empty()) return false;
+  if (final == 'n' || final == 't') return true;
+  if ((final == 'I' || final == 'O') && params.empty()) return true;
+  return final == 'R' && f.count == 2 && f.At(0) != 1;
+}
+
+// Appends what a report means to the console: the answers to the tool's own questions.
+void Report(std::string_view params, char final, std::vector<Input>& out) {
+  if (params.empty() || params[0] != '?') return;
+  if (final == 'u') out.push_back(Input{InputKind::kProtocolAnswer, Key{}});
+  if (final == 'c') out.push_back(Input{InputKind::kDeviceAnswer, Key{}});
+}
+
+// The key of `ESC [ params final` or `ESC O params final` in the xterm forms (also as the
+// keyboard protocol sends them, with an event type after the modifiers); appends nothing
+// for a key release.
+void GenericKey(bool ss3, std::string_view params, char final, std::vector<Input>& out) {
+  auto emit = [&out](Key key) { out.push_back(KeyInput(key)); };
+  CsiFields f;
+  if (!ParseCsiFields(params, f) || f.count > 2 || (f.count >= 1 && f.sub_count[0] > 1)) {
+    return emit(kUnknownKey);
   }
+  if (f.count == 2 && f.sub_count[1] > 1) {
+    if (ss3) return emit(kUnknownKey);
+    if (f.value[1][1] == kKeyRelease) return;
+  }
+  const int p0 = f.At(0);
   if (final == '~') {
-    if (ss3) return kUnknownKey;
+    if (ss3) return emit(kUnknownKey);
     int id;
-    switch (p[0]) {
+    switch (p0) {
       case 1: case 7: id = kHome; break;
       case 2: id = kIns; break;
       case 3: id = kDel; break;
       case 4: case 8: id = kEnd; break;
       case 5: id = kPgUp; break;
       case 6: id = kPgDn; break;
-      case 11: case 12: case 13: case 14: case 15: id = kF1 + p[0] - 11; break;
-      case 17: case 18: case 19: case 20: case 21: id = kF6 + p[0] - 17; break;
+      case 11: case 12: case 13: case 14: case 15: id = kF1 + p0 - 11; break;
+      case 17: case 18: case 19: case 20: case 21: id = kF6 + p0 - 17; break;
       case 23: id = kF11; break;
       case 24: id = kF12; break;
-      default: return kUnknownKey;
+      case 57427: id = kCenter; break;  // the keypad's middle key in the keyboard protocol
+      default: return emit(kUnknownKey);
     }
-    return ScanKey(id, ColumnOf(count >= 2 ? p[1] : 1));
+    return emit(ScanKey(id, ColumnOf(f.At(1, 1))));
   }
-  int mod = count >= 2 ? p[1] : (ss3 && count == 1 ? p[0] : 1);
-  if (!ss3 && count == 1 && p[0] > 1) return kUnknownKey;
+  int mod = f.count >= 2 ? f.At(1, 1) : (ss3 && f.count == 1 ? p0 : 1);
+  if (!ss3 && f.count == 1 && p0 > 1) return emit(kUnknownKey);
   Column column = ColumnOf(mod);
   switch (final) {
-    case 'A': return ScanKey(kUp, column);
-    case 'B': return ScanKey(kDown, column);
-    case 'C': return ScanKey(kRight, column);
-    case 'D': return ScanKey(kLeft, column);
-    case 'H': return ScanKey(kHome, column);
-    case 'F': return ScanKey(kEnd, column);
-    case 'E': return ScanKey(kCenter, column);
-    case 'P': return ScanKey(kF1, column);
-    case 'Q': return ScanKey(kF2, column);
-    case 'R': return ScanKey(kF3, column);
-    case 'S': return ScanKey(kF4, column);
-    case 'Z': return ss3 ? kUnknownKey : ScanKey(kBackTab, kPlain);
+    case 'A': return emit(ScanKey(kUp, column));
+    case 'B': return emit(ScanKey(kDown, column));
+    case 'C': return emit(ScanKey(kRight, column));
+    case 'D': return emit(ScanKey(kLeft, column));
+    case 'H': return emit(ScanKey(kHome, column));
+    case 'F': return emit(ScanKey(kEnd, column));
+    case 'E': return emit(ScanKey(kCenter, column));
+    case 'P': return emit(ScanKey(kF1, column));
+    case 'Q': return emit(ScanKey(kF2, column));
+    case 'R': return emit(ScanKey(kF3, column));
+    case 'S': return emit(ScanKey(kF4, column));
+    case 'Z': return emit(ss3 ? kUnknownKey : ScanKey(kBackTab, kPlain));
     default: break;
   }
   // rxvt: shifted arrows as CSI a-d, ctrl arrows as SS3 a-d.
-  if (count == 0 && final >= 'a' && final <= 'd') {
+  if (f.count == 0 && final >= 'a' && final <= 'd') {
     static constexpr int kArrows[] = {kUp, kDown, kRight, kLeft};
-    return ScanKey(kArrows[final - 'a'], ss3 ? kCtrl : kShift);
+    return emit(ScanKey(kArrows[final - 'a'], ss3 ? kCtrl : kShift));
   }
-  if (ss3 && count == 0) {
+  if (ss3 && f.count == 0) {
     // The keypad in application mode.
-    if (final == 'M') return Key{13, 0};
+    if (final == 'M') return emit(Key{13, 0});
     static constexpr std::string_view kPad = "jklmnopqrstuvwxyX";
     static constexpr std::string_view kPadChars = "*+,-./0123456789=";
     size_t at = kPad.find(final);
-    if (at != std::string_view::npos) return Key{static_cast<uint8_t>(kPadChars[at]), 0};
+    if (at != std::string_view::npos) return emit(Key{static_cast<uint8_t>(kPadChars[at]), 0});
   }
-  return kUnknownKey;
+  emit(kUnknownKey);
+}
+
+// What a complete `ESC [ ...` or `ESC O ...` sequence is: a report, a key event of the
+// keyboard protocol, or a key in the xterm forms.
+void SequenceInput(bool ss3, std::string_view params, std::string_view intermediates, char final,
+                   std::vector<Input>& out) {
+  CsiFields f;
+  bool parsed = ParseCsiFields(params, f);
+  if (!ss3 && IsReport(params, intermediates, final, f)) return Report(params, final, out);
+  if (!intermediates.empty()) return out.push_back(KeyInput(kUnknownKey));
+  if (!ss3 && final == 'u') {
+    if (!parsed || f.count == 0) return out.push_back(KeyInput(kUnknownKey));
+    return DecodeProtocolKey(f, out);
+  }
+  GenericKey(ss3, params, final, out);
 }
 
 // Length of a complete UTF-8 character at the start of `s` and its code point; 0 when the
@@ -209,18 +251,20 @@ int Utf8Length(std::string_view s, char32_t& cp) {
   return len;
 }
 
-// Decodes one key at the start of `s` into `key` and returns the bytes it used; 0 when `s`
-// is the start of a longer key and `final` is false.
-size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, Key& key) {
+// Decodes one key (or report) at the start of `s`, appends what it was to `out`, and
+// returns the bytes it used; 0 when `s` is the start of a longer key and `final` is false.
+size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+  auto emit = [&out](Key key) { out.push_back(KeyInput(key)); };
   auto b = static_cast<uint8_t>(s[0]);
   if (b == 0x1b) {
     if (s.size() == 1) {
       if (!final) return 0;
-      key = Key{27, 0};
+      emit(Key{27, 0});
       return 1;
     }
     // The terminal's own strings: the longest that matches, unless a longer one may come.
     size_t best = 0;
+    Key key;
     for (const auto& [seq, k] : d.table) {
       if (seq.size() > s.size()) {
         if (!final && seq.compare(0, s.size(), s) == 0) return 0;
@@ -229,7 +273,10 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, Key& key) 
         key = k;
       }
     }
-    if (best) return best;
+    if (best) {
+      emit(key);
+      return best;
+    }
     auto c = static_cast<uint8_t>(s[1]);
     if (c == '[' || c == 'O') {
       size_t i = 2;
@@ -238,41 +285,41 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, Key& key) 
       while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
       if (i > kLongestSequence) {
         // No key is this long: swallow it rather than wait without end.
-        key = kUnknownKey;
+        emit(kUnknownKey);
         bool ends = i < s.size() && s[i] >= 0x40 && s[i] <= 0x7e;
         return ends ? i + 1 : i;
       }
       if (i == s.size()) {
         if (!final) return 0;
-        key = s.size() == 2 ? AltKey(c) : kUnknownKey;  // Alt+[ or Alt+O, or a torn sequence
+        emit(s.size() == 2 ? AltKey(c) : kUnknownKey);  // Alt+[ or Alt+O, or a torn sequence
         return s.size();
       }
       auto f = static_cast<uint8_t>(s[i]);
       if (f < 0x40 || f > 0x7e) {
-        key = kUnknownKey;  // broken off by a control or high byte, which is decoded anew
+        emit(kUnknownKey);  // broken off by a control or high byte, which is decoded anew
         return i;
       }
-      key = i == params_end ? GenericKey(c == 'O', s.substr(2, params_end - 2), static_cast<char>(f))
-                            : kUnknownKey;
+      SequenceInput(c == 'O', s.substr(2, params_end - 2), s.substr(params_end, i - params_end),
+                    static_cast<char>(f), out);
       return i + 1;
     }
     if (c == 13) {
-      key = Key{0, 28};  // Alt+Enter
+      emit(Key{0, 28});  // Alt+Enter
       return 2;
     }
     if (c == 127 || c == 8) {
-      key = Key{0, 14};  // Alt+Backspace
+      emit(Key{0, 14});  // Alt+Backspace
       return 2;
     }
     if (c == 9) {
-      key = Key{0, 165};  // Alt+Tab
+      emit(Key{0, 165});  // Alt+Tab
       return 2;
     }
     if (c >= 0x20 && c < 0x7f) {
-      key = AltKey(c);
+      emit(AltKey(c));
       return 2;
     }
-    key = Key{27, 0};  // Esc, and the next byte is a key of its own
+    emit(Key{27, 0});  // Esc, and the next byte is a key of its own
     return 1;
   }
   if (b >= 0x80) {
@@ -280,32 +327,30 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, Key& key) 
     int len = Utf8Length(s, cp);
     if (len < 0 && !final) return 0;
     if (len <= 0) {
-      key = Key{b, 0};  // not UTF-8: the byte is its own code page 437 code
+      emit(Key{b, 0});  // not UTF-8: the byte is its own code page 437 code
       return 1;
     }
     int code = Cp437FromUnicode(cp);
-    key = code >= 0 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey;
+    emit(code >= 0 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey);
     return static_cast<size_t>(len);
   }
   if (b == 0) {
-    key = Key{0, 3};  // Ctrl+@
+    emit(Key{0, 3});  // Ctrl+@
   } else if (b == 127) {
-    key = Key{8, 0};  // Backspace
+    emit(Key{8, 0});  // Backspace
   } else {
-    key = Key{b, 0};
+    emit(Key{b, 0});
   }
   return 1;
 }
 
 // Decodes as many keys from the pending bytes as are complete (all of them when `final`).
-void Run(KeyDecoder& d, bool final, std::vector<Key>& keys) {
+void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
   size_t at = 0;
   std::string_view s = d.pending;
   while (at < s.size()) {
-    Key key;
-    size_t used = DecodeOne(d, s.substr(at), final, key);
+    size_t used = DecodeOne(d, s.substr(at), final, out);
     if (used == 0) break;
-    keys.push_back(key);
     at += used;
   }
   d.pending.erase(0, at);
@@ -346,11 +391,15 @@ void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
             [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Key>& keys) {
-  d.pending.append(reinterpret_cast<const char*>(bytes), count);
-  Run(d, false, keys);
+Key NamedPcKey(NamedKey key, Modifier modifier) {
+  return ScanKey(static_cast<int>(key), static_cast<Column>(modifier));
 }
 
-void FlushPendingKeys(KeyDecoder& d, std::vector<Key>& keys) { Run(d, true, keys); }
+void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Input>& out) {
+  d.pending.append(reinterpret_cast<const char*>(bytes), count);
+  Run(d, false, out);
+}
+
+void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out) { Run(d, true, out); }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // key_decoder.h: bytes from the terminal to PC keys: the terminfo key strings, the common
-// xterm, rxvt and Linux console forms, Esc told from Alt+key, and UTF-8 back to code page 437.
+// xterm, rxvt and Linux console forms, the keyboard protocol's key events, Esc told from
+// Alt+key, UTF-8 back to code page 437, and the terminal's own reports kept apart from keys.
 #pragma once
 
 #include <cstddef>
@@ -18,21 +19,49 @@ namespace platform {
 inline constexpr uint8_t kUnknownKeyScan = 255;
 inline constexpr Key kUnknownKey{0, kUnknownKeyScan};
 
+// One thing the terminal sent: a key for the type-ahead, or an event that is no key.
+// Reports the terminal sends of its own accord or in answer to a query that is not ours
+// (cursor position, focus, mouse, mode reports) yield nothing at all.
+enum class InputKind : uint8_t {
+  kKey,             // `key` goes to the type-ahead
+  kKeyDown,         // a key went down that gives the PC no key (a modifier or lock key alone)
+  kBreak,           // Ctrl+Break (Ctrl+Pause)
+  kPause,           // the pause key (Pause, Ctrl+NumLock)
+  kProtocolAnswer,  // `CSI ? flags u`: the terminal speaks the keyboard protocol
+  kDeviceAnswer,    // `CSI ? ... c`: the primary device attributes
+};
+struct Input {
+  InputKind kind = InputKind::kKey;
+  Key key;  // for kKey
+  bool operator==(const Input&) const = default;
+};
+inline Input KeyInput(Key key) { return Input{InputKind::kKey, key}; }
+
 struct KeyDecoder {
   std::vector<std::pair<std::string, Key>> table;  // the terminal's own key strings, sorted
   std::string pending;                             // the start of a key still arriving
 };
 
+// The keys without a character that the PC's tables give by modifier.
+enum class NamedKey {
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kCenter,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab, kCount
+};
+enum class Modifier { kPlain, kShift, kCtrl, kAlt };
+// The PC key for `key` with `modifier`; kUnknownKey where the PC has none.
+Key NamedPcKey(NamedKey key, Modifier modifier);
+
 // Builds the table from the terminal's key strings.
 void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps);
-// Decodes `count` bytes after those pending and appends the finished keys to `keys`. The
-// start of a longer sequence (Esc alone, a sequence split between reads, an unfinished
-// UTF-8 character) stays pending until more bytes come or FlushPendingKeys is called.
-void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Key>& keys);
+// Decodes `count` bytes after those pending and appends what they were to `out`, in the
+// order they came. The start of a longer sequence (Esc alone, a sequence split between
+// reads, an unfinished UTF-8 character) stays pending until more bytes come or
+// FlushPendingKeys is called.
+void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Input>& out);
 // Whether bytes wait for the rest of their key.
 inline bool KeyPending(const KeyDecoder& d) { return !d.pending.empty(); }
 // Ends what is pending as if no more bytes follow (after the Esc wait): Esc alone is Esc.
-void FlushPendingKeys(KeyDecoder& d, std::vector<Key>& keys);
+void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out);
 // The PC key for Alt with the ASCII character `ch`.
 Key AltKey(uint8_t ch);
 

@@ -1,6 +1,7 @@
 // console_device_test.cpp: the console taken over and given back in a real pseudo-terminal:
 // raw mode and its exact restoration on every kind of end, console detection, keys read
-// through the event loop, Ctrl+Break by SIGINT, and size changes.
+// through the event loop, Ctrl+Break by SIGINT, size changes, the keyboard protocol switched
+// on only at the terminal's answer and off at the ends, and the Linux console's shift state.
 #include "platform/console_device.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@
 #include <unistd.h>
 #include <utmp.h>
 #include <vector>
+
+#include "platform/console_shift_state.h"
+#include "platform/kitty_keys.h"
 
 namespace {
 
@@ -91,7 +95,10 @@ struct PtyChild {
     int status = 0;
     for (int waited = 0; waited < 10000; waited += 10) {
       ReadUntil("\x01never", 10);
-      if (waitpid(pid, &status, WNOHANG) == pid) return status;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ReadUntil("\x01never", 20);  // what it wrote just before the end
+        return status;
+      }
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -144,7 +151,7 @@ TEST(ConsoleDevice, NothingIsDrawnBeforeTheFirstFrame) {
     return 0;
   });
   EXPECT_EQ(WEXITSTATUS(child.Wait()), 0);
-  EXPECT_EQ(child.output, "");
+  EXPECT_EQ(child.output, platform::kKeyboardQuery) << "only the question, no drawing";
 }
 
 // Ends that come from outside: the terminal must be given back before the process ends.
@@ -399,6 +406,184 @@ TEST(ConsoleDevice, SizeZeroCountsAs80By25) {
     return ok ? 0 : 1;
   }, "tty", "tty", winsize{0, 0, 0, 0});
   EXPECT_EQ(WEXITSTATUS(child.Wait()), 0);
+}
+
+// --- the keyboard protocol ---------------------------------------------------------------
+
+size_t Count(const std::string& text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The terminal's answers, and whether the flags are pushed after them. Whatever the
+// answers, they never count as keys: the only key is the q that ends the run.
+struct AnswerCase {
+  const char* what;
+  std::string answers;
+  bool pushed;
+};
+const AnswerCase kAnswers[] = {
+    {"the protocol's answer, then the attributes", "\x1b[?0u\x1b[?62;22c", true},
+    {"the attributes alone", "\x1b[?62;22c", false},
+    {"the protocol's answer after the attributes", "\x1b[?62;22c\x1b[?0u", false},
+    {"no answer at all", "", false},
+};
+
+TEST(KeyboardProtocol, OnOnlyAtItsAnswerAndOffAtTheEnd) {
+  for (const AnswerCase& c : kAnswers) {
+    PtyChild child;
+    child.Start([] {
+      platform::TakeOverConsole();
+      ShowText("ready");
+      std::vector<Key> keys;
+      while (keys.empty()) {
+        platform::InputEvents e = platform::WaitForInput(-1, keys);
+        if (e.key_down != !keys.empty() || e.break_pressed || e.pause_pressed) return 80;
+      }
+      platform::GiveBackConsole();
+      return keys == std::vector<Key>{{'q', 0}} ? 0 : 81;
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << c.what;
+    EXPECT_EQ(child.output.find(platform::kKeyboardQuery), 0u) << c.what << ": asked first";
+    child.Send(c.answers);
+    if (c.pushed) {
+      EXPECT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush))) << c.what;
+    } else {
+      child.ReadUntil("\x01never", 100);
+    }
+    child.Send(c.pushed ? "\x1b[113u" : "q");
+    int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << WEXITSTATUS(status);
+    EXPECT_EQ(Count(child.output, platform::kKeyboardPush), c.pushed ? 1u : 0u) << c.what;
+    EXPECT_EQ(Count(child.output, platform::kKeyboardPop), c.pushed ? 1u : 0u) << c.what;
+    if (c.pushed) {
+      EXPECT_GT(child.output.rfind(platform::kKeyboardPop), child.output.rfind(platform::kKeyboardPush))
+          << c.what << ": popped after the push";
+    }
+  }
+}
+
+// Key events that are no keys: a modifier alone ends a wait with nothing typed, Ctrl+Pause
+// is the break (what follows it waits for the next call), Ctrl+NumLock is the pause key.
+TEST(KeyboardProtocol, EventsEndTheWaitInTheirOrder) {
+  PtyChild child;
+  child.Start([] {
+    platform::TakeOverConsole();
+    ShowText("ready");
+    std::vector<Key> keys;
+    platform::InputEvents e;
+    do {
+      e = platform::WaitForInput(-1, keys);
+    } while (!e.key_down);
+    if (!keys.empty() || e.break_pressed || e.pause_pressed) return 70;
+    (void)!write(1, "<1>", 3);
+    e = platform::WaitForInput(-1, keys);
+    if (!e.break_pressed || keys != std::vector<Key>{{'a', 0}}) return 71;
+    e = platform::WaitForInput(0, keys);
+    if (e.break_pressed || keys != std::vector<Key>{{'a', 0}, {'b', 0}}) return 72;
+    (void)!write(1, "<2>", 3);
+    bool paused = false;
+    while (keys.size() < 3) paused |= platform::WaitForInput(-1, keys).pause_pressed;
+    if (!paused || keys.back() != platform::kCtrlEnter) return 73;
+    platform::GiveBackConsole();
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("ready"));
+  child.Send("\x1b[?1u\x1b[?62c");
+  ASSERT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush)));
+  child.Send("\x1b[57441;2u");  // Shift alone
+  ASSERT_TRUE(child.ReadUntil("<1>"));
+  child.Send("a\x1b[57362;5ub");  // a, Ctrl+Pause, b
+  ASSERT_TRUE(child.ReadUntil("<2>"));
+  child.Send("\x1b[57360;5u\x1b[13;5u");  // Ctrl+NumLock, Ctrl+Enter
+  int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+  EXPECT_NE(child.output.rfind(platform::kKeyboardPop), std::string::npos);
+}
+
+// A stop pops the flags (the shell gets its keys back as they were) and the continued run
+// pushes them again.
+TEST(KeyboardProtocol, StopPopsAndContinuingPushesAgain) {
+  PtyChild child;
+  child.Start([] {
+    platform::TakeOverConsole();
+    ShowText("ready");
+    std::vector<Key> keys;
+    while (keys.empty()) platform::WaitForInput(-1, keys);
+    platform::GiveBackConsole();
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("ready"));
+  child.Send("\x1b[?0u\x1b[?62c");
+  ASSERT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush)));
+  child.output.clear();
+  kill(child.pid, SIGTSTP);
+  ASSERT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPop)));
+  kill(child.pid, SIGCONT);
+  ASSERT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush)));
+  EXPECT_LT(child.output.find(platform::kKeyboardPop), child.output.find(platform::kKeyboardPush));
+  EXPECT_NE(child.output.find("ready"), std::string::npos) << "drawn again";
+  child.output.clear();
+  child.Send("\x1b[113u");
+  int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Count(child.output, platform::kKeyboardPop), 1u);
+}
+
+// Where the question is not asked: the Linux console, which never speaks the protocol, and a
+// display that is another terminal than the keyboard (the answer would go to someone else).
+TEST(KeyboardProtocol, NotAskedOnTheLinuxConsoleNorAcrossTwoTerminals) {
+  PtyChild linux_console;
+  linux_console.Start([] {
+    setenv("TERM", "linux", 1);
+    platform::TakeOverConsole();
+    platform::GiveBackConsole();
+    return 0;
+  });
+  EXPECT_EQ(WEXITSTATUS(linux_console.Wait()), 0);
+  EXPECT_EQ(linux_console.output, "");
+  PtyChild two_terminals;
+  two_terminals.Start([] {
+    int display_master = -1, display = -1;
+    winsize size{25, 80, 0, 0};
+    if (openpty(&display_master, &display, nullptr, nullptr, &size) != 0) return 90;
+    dup2(display, 1);
+    platform::TakeOverConsole();
+    platform::GiveBackConsole();
+    fcntl(display_master, F_SETFL, O_NONBLOCK);
+    char buffer[64];
+    return read(display_master, buffer, sizeof buffer) > 0 ? 91 : 0;
+  });
+  EXPECT_EQ(WEXITSTATUS(two_terminals.Wait()), 0) << "nothing asked on the display";
+  EXPECT_EQ(two_terminals.output, "") << "nor on the keyboard's terminal";
+}
+
+// --- the Linux console's shift state ---------------------------------------------------------
+
+TEST(ConsoleShiftState, NoneWhereTheTerminalIsNoLinuxConsole) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(platform::ConsoleShiftState(slave), -1);
+  EXPECT_EQ(platform::ConsoleShiftState(-1), -1);
+  close(master);
+  close(slave);
+}
+
+TEST(ConsoleShiftState, AKeyWentDown) {
+  struct Reading {
+    int before, after;
+    bool down;
+  };
+  const Reading kReadings[] = {
+      {0, 0, false},          {0, 0x01, true},      // Shift pressed
+      {0x01, 0, false},       {0x01, 0x05, true},   // released; Ctrl added to Shift
+      {0x11, 0x11, false},    {0, 0x400, true},     // held; Caps Lock switched on
+      {0x400, 0, true},       {-1, 0x01, false},    // ... and off; no reading before
+  };
+  for (const Reading& r : kReadings) {
+    EXPECT_EQ(platform::ModifierWentDown(r.before, r.after), r.down) << r.before << " -> " << r.after;
+  }
 }
 
 }  // namespace

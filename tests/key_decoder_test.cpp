@@ -1,5 +1,6 @@
 // key_decoder_test.cpp: terminal bytes in, PC keys out, for the terminal descriptions the
-// tool meets most (xterm-256color, screen, linux) and the fallback.
+// tool meets most (xterm-256color, screen, linux) and the fallback: the legacy forms, the
+// extended keyboard protocol's key events, and the terminal's reports, which are no keys.
 #include "platform/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +11,50 @@
 
 namespace {
 
+using platform::Input;
+using platform::InputKind;
 using platform::Key;
 namespace scan = platform::scan;
 
 constexpr Key kUnknown = platform::kUnknownKey;
 constexpr Key Code(int code) { return Key{static_cast<uint8_t>(code), 0}; }
 constexpr Key Scan(int s) { return Key{0, static_cast<uint8_t>(s)}; }
+constexpr InputKind kDown = InputKind::kKeyDown;
+constexpr InputKind kBreak = InputKind::kBreak;
+constexpr InputKind kPause = InputKind::kPause;
+constexpr InputKind kProtocolAnswer = InputKind::kProtocolAnswer;
+constexpr InputKind kDeviceAnswer = InputKind::kDeviceAnswer;
 
-std::string Show(const std::vector<Key>& keys) {
+// What a case expects in one place of the output: a key, or an event.
+struct Item {
+  Item(Key key) : input(platform::KeyInput(key)) {}
+  Item(InputKind kind) : input{kind, Key{}} {}
+  Input input;
+};
+
+std::string Show(const std::vector<Input>& inputs) {
+  static const char* const kNames[] = {"key", "down", "break", "pause", "protocol", "attributes"};
   std::string s;
-  for (Key k : keys) s += "{" + std::to_string(k.code) + "," + std::to_string(k.scan) + "}";
+  for (const Input& in : inputs) {
+    if (in.kind == InputKind::kKey) {
+      s += "{" + std::to_string(in.key.code) + "," + std::to_string(in.key.scan) + "}";
+    } else {
+      s += std::string("<") + kNames[static_cast<int>(in.kind)] + ">";
+    }
+  }
   return s;
 }
+std::string Show(const std::vector<Item>& items) {
+  std::vector<Input> inputs;
+  for (const Item& i : items) inputs.push_back(i.input);
+  return Show(inputs);
+}
 
-// Bytes arriving in reads (split where a read ends), then the Esc wait, and the keys.
+// Bytes arriving in reads (split where a read ends), then the Esc wait, and what they were.
 struct Case {
   const char* what;
   std::vector<std::string> reads;
-  std::vector<Key> keys;
+  std::vector<Item> keys;
 };
 
 const Case kCommonCases[] = {
@@ -76,7 +103,7 @@ const Case kCommonCases[] = {
     {"Shift+Tab", {"\x1b[Z"}, {Scan(scan::kShiftTab)}},
     {"keypad Enter in application mode", {"\x1bOM"}, {Code(13)}},
     {"an unknown CSI key is one key", {"\x1b[99~x"}, {kUnknown, Code('x')}},
-    {"a terminal report is swallowed whole", {"\x1b[?1;2c", "y"}, {kUnknown, Code('y')}},
+    {"device attributes are an answer, no key", {"\x1b[?1;2c", "y"}, {kDeviceAnswer, Code('y')}},
     {"a paste bracket is swallowed", {"\x1b[200~ab\x1b[201~"}, {kUnknown, Code('a'), Code('b'), kUnknown}},
     {"a CSI cut by a control byte", {"\x1b[1\r"}, {kUnknown, Code(13)}},
     {"a torn CSI after the wait", {"\x1b[1;5"}, {kUnknown}},
@@ -101,6 +128,72 @@ const Case kCommonCases[] = {
     {"an overlong form", {"\xc0\xaf"}, {Code(0xc0), Code(0xaf)}},
     {"a surrogate", {"\xed\xa0\x80"}, {Code(0xed), Code(0xa0), Code(0x80)}},
     {"Esc then a high byte", {"\x1b\xe9"}, {Code(27), Code(0xe9)}},
+    // The terminal's reports: the answers the tool asks for, and nothing for the others.
+    {"the keyboard protocol's answer", {"\x1b[?0u\x1b[?31u"}, {kProtocolAnswer, kProtocolAnswer}},
+    {"secondary attributes, a mode report, an SGR mouse report", {"\x1b[>1;10;0c\x1b[?2026;2$y\x1b[<0;10;5M"}, {}},
+    {"focus, status and window reports", {"\x1b[I\x1b[O\x1b[0n\x1b[8;25;80t"}, {}},
+    {"a cursor position report", {"\x1b[12;40Rx"}, {Code('x')}},
+    {"row 1 stays Shift+F3 as xterm sends it", {"\x1b[1;2R"}, {Scan(86)}},
+    {"a report split between reads", {"\x1b[?6", "2;22c"}, {kDeviceAnswer}},
+};
+
+// The extended keyboard protocol's key events (flags 1, 4, 8 and 16 pushed): the same PC
+// keys on every terminal.
+const Case kProtocolCases[] = {
+    {"a letter", {"\x1b[97u"}, {Code('a')}},
+    {"a letter with its text", {"\x1b[97;;97u"}, {Code('a')}},
+    {"Shift+a by its text", {"\x1b[97:65;2;65u"}, {Code('A')}},
+    {"Shift+a without text: the shifted key", {"\x1b[97:65;2u"}, {Code('A')}},
+    {"Shift+a with neither", {"\x1b[97;2u"}, {Code('A')}},
+    {"Caps Lock a", {"\x1b[97;65u"}, {Code('A')}},
+    {"Caps Lock and Shift a", {"\x1b[97:65;66u"}, {Code('a')}},
+    {"Shift+1 by its text", {"\x1b[49:33;2;33u"}, {Code('!')}},
+    {"a key of another layout: e acute", {"\x1b[233;;233u"}, {Code(130)}},
+    {"the text wins over the key (a dead key before e)", {"\x1b[101;;233u"}, {Code(130)}},
+    {"text outside the code page", {"\x1b[8364;;8364u"}, {kUnknown}},
+    {"text of two characters", {"\x1b[97;;97:98u"}, {Code('a'), Code('b')}},
+    {"Enter, Tab, Backspace, Esc", {"\x1b[13u\x1b[9u\x1b[127u\x1b[27u"}, {Code(13), Code(9), Code(8), Code(27)}},
+    {"Ctrl+Enter is code 10", {"\x1b[13;5u"}, {platform::kCtrlEnter}},
+    {"Ctrl+Backspace is code 127", {"\x1b[127;5u"}, {platform::kCtrlBackspace}},
+    {"Shift+Enter, Shift+Backspace", {"\x1b[13;2u\x1b[127;2u"}, {Code(13), Code(8)}},
+    {"Shift+Tab, Ctrl+Tab, Alt+Tab", {"\x1b[9;2u\x1b[9;5u\x1b[9;3u"}, {Scan(scan::kShiftTab), Scan(148), Scan(165)}},
+    {"Alt+Enter, Alt+Backspace, Alt+Esc", {"\x1b[13;3u\x1b[127;3u\x1b[27;3u"}, {Scan(28), Scan(14), Scan(1)}},
+    {"Ctrl+letters are control codes", {"\x1b[99;5u\x1b[97;5u\x1b[122;5u\x1b[99;6u"},
+     {Code(3), Code(1), Code(26), Code(3)}},
+    {"Ctrl+[ \\ ] 6 - 2", {"\x1b[91;5u\x1b[92;5u\x1b[93;5u\x1b[54;5u\x1b[45;5u\x1b[50;5u"},
+     {Code(27), Code(28), Code(29), Code(30), Code(31), Scan(3)}},
+    {"Ctrl with a key the PC gives no code", {"\x1b[49;5u\x1b[59;5u"}, {kDown, kDown}},
+    {"Ctrl+C where the C key types a Cyrillic letter", {"\x1b[1089::99;5u"}, {Code(3)}},
+    {"Alt+x, Alt+1, Alt+space", {"\x1b[120;3u\x1b[49;3u\x1b[32;3u"}, {Scan(45), Scan(120), Code(' ')}},
+    {"Alt with a Cyrillic key by its place", {"\x1b[1092::97;3u"}, {Scan(30)}},
+    {"Ctrl+Alt+letter: down, no key", {"\x1b[97;7u"}, {kDown}},
+    {"Super is no PC modifier", {"\x1b[97;9u"}, {Code('a')}},
+    {"a release is ignored, a repeat is a press", {"\x1b[97;1:3u\x1b[97;1:2u"}, {Code('a')}},
+    {"modifiers and locks alone are key-downs", {"\x1b[57441;2u\x1b[57442;5u\x1b[57449;3u\x1b[57358;65u"},
+     {kDown, kDown, kDown, kDown}},
+    {"a modifier's release is nothing", {"\x1b[57441;1:3u"}, {}},
+    {"Pause is the pause key, Ctrl+Pause the break", {"\x1b[57362u\x1b[57362;5u"}, {kPause, kBreak}},
+    {"Ctrl+NumLock is the pause key, NumLock alone a key-down", {"\x1b[57360;5u\x1b[57360;129u"}, {kPause, kDown}},
+    {"Ctrl+Scroll Lock is the break", {"\x1b[57359;5u"}, {kBreak}},
+    {"the break in its place among keys", {"a\x1b[57362;5ub"}, {Code('a'), kBreak, Code('b')}},
+    {"arrows with modifiers and event types", {"\x1b[A\x1b[1;5D\x1b[1;5:2C\x1b[1;1:3B"},
+     {Scan(scan::kUp), Scan(scan::kCtrlLeft), Scan(scan::kCtrlRight)}},
+    {"lock bits change no arrow", {"\x1b[1;129A\x1b[1;65D"}, {Scan(scan::kUp), Scan(scan::kLeft)}},
+    {"the cursor block in ~ forms with Ctrl and Alt", {"\x1b[2;5~\x1b[3;3~\x1b[5;5~\x1b[3;1:3~"},
+     {Scan(146), Scan(163), Scan(scan::kCtrlPageUp)}},
+    {"F1-F5 and F12 as the protocol sends them", {"\x1b[P\x1b[Q\x1b[13~\x1b[S\x1b[15~\x1b[24~"},
+     {Scan(59), Scan(60), Scan(61), Scan(62), Scan(63), Scan(scan::kF12)}},
+    {"Ctrl+F1, Shift+F3, Alt+F12", {"\x1b[1;5P\x1b[13;2~\x1b[24;3~"}, {Scan(94), Scan(86), Scan(140)}},
+    {"the keypad: a digit by its text, the key without Num Lock, Enter, plus",
+     {"\x1b[57400;129;49u\x1b[57400u\x1b[57414u\x1b[57414;5u\x1b[57413u"},
+     {Code('1'), Scan(scan::kEnd), Code(13), platform::kCtrlEnter, Code('+')}},
+    {"the keypad's cursor keys and its middle key", {"\x1b[57417u\x1b[57427u\x1b[57427~\x1b[1;5E"},
+     {Scan(scan::kLeft), Scan(76), Scan(76), Scan(143)}},
+    {"keys the PC lacks: F13, media, Menu, Print Screen", {"\x1b[57376u\x1b[57428u\x1b[57363u\x1b[57361u"},
+     {kDown, kDown, kDown, kDown}},
+    {"split between reads", {"\x1b[13;", "5u"}, {platform::kCtrlEnter}},
+    {"an empty key code", {"\x1b[u\x1b[;5u"}, {kUnknown, kUnknown}},
+    {"too many fields", {"\x1b[97;1;97;1u"}, {kUnknown}},
 };
 
 class KeyDecoderTest : public ::testing::TestWithParam<const char*> {
@@ -117,8 +210,8 @@ class KeyDecoderTest : public ::testing::TestWithParam<const char*> {
     }
     platform::InitKeyDecoder(decoder, caps);
   }
-  std::vector<Key> Decode(const std::vector<std::string>& reads) {
-    std::vector<Key> keys;
+  std::vector<Input> Decode(const std::vector<std::string>& reads) {
+    std::vector<Input> keys;
     for (const std::string& bytes : reads) {
       platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
     }
@@ -134,9 +227,16 @@ TEST_P(KeyDecoderTest, CommonFormsDecodeToPcKeys) {
   }
 }
 
+TEST_P(KeyDecoderTest, ProtocolKeyEventsDecodeToPcKeys) {
+  for (const Case& c : kProtocolCases) {
+    EXPECT_EQ(Show(Decode(c.reads)), Show(c.keys)) << c.what;
+    EXPECT_FALSE(platform::KeyPending(decoder)) << c.what;
+  }
+}
+
 TEST_P(KeyDecoderTest, IncompleteSequencesWaitForTheRest) {
-  for (std::string start : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xe2\x96"}) {
-    std::vector<Key> keys;
+  for (std::string start : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xe2\x96", "\x1b[?6", "\x1b[97:65;2"}) {
+    std::vector<Input> keys;
     platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(start.data()), start.size(), keys);
     EXPECT_TRUE(keys.empty()) << Show(keys);
     EXPECT_TRUE(platform::KeyPending(decoder));
@@ -148,13 +248,14 @@ TEST_P(KeyDecoderTest, IncompleteSequencesWaitForTheRest) {
 TEST_P(KeyDecoderTest, EveryTerminfoKeyStringIsOneKnownKey) {
   for (const auto& [cap, seq] : caps.keys) {
     if (seq.size() < 2 || seq[0] != '\x1b') continue;
-    std::vector<Key> keys = Decode({seq});
+    std::vector<Input> keys = Decode({seq});
     ASSERT_EQ(keys.size(), 1u) << cap << " " << Show(keys);
+    ASSERT_EQ(keys[0].kind, InputKind::kKey) << cap;
     if (cap == "kent") {
-      EXPECT_EQ(keys[0], Code(13));
+      EXPECT_EQ(keys[0].key, Code(13));
     } else {
-      EXPECT_EQ(keys[0].code, 0) << cap;
-      EXPECT_NE(keys[0].scan, 0) << cap;
+      EXPECT_EQ(keys[0].key.code, 0) << cap;
+      EXPECT_NE(keys[0].key.scan, 0) << cap;
     }
   }
   // The keys line entry needs, as this terminal sends them.
@@ -167,7 +268,7 @@ TEST_P(KeyDecoderTest, EveryTerminfoKeyStringIsOneKnownKey) {
   for (const auto& [cap, key] : kNeeded) {
     for (const auto& [name, seq] : caps.keys) {
       if (name == cap) {
-        EXPECT_EQ(Show(Decode({seq})), Show({key})) << cap;
+        EXPECT_EQ(Show(Decode({seq})), Show(std::vector<Item>{key})) << cap;
       }
     }
   }
@@ -175,15 +276,16 @@ TEST_P(KeyDecoderTest, EveryTerminfoKeyStringIsOneKnownKey) {
 
 TEST_P(KeyDecoderTest, EveryByteAloneIsExactlyOneKeyAndNeverTheBreakKey) {
   for (int b = 0; b < 256; ++b) {
-    std::vector<Key> keys = Decode({std::string(1, static_cast<char>(b))});
+    std::vector<Input> keys = Decode({std::string(1, static_cast<char>(b))});
     ASSERT_EQ(keys.size(), 1u) << b;
-    EXPECT_NE(keys[0], platform::kBreakKey) << b;
+    ASSERT_EQ(keys[0].kind, InputKind::kKey) << b;
+    EXPECT_NE(keys[0].key, platform::kBreakKey) << b;
     if (b == 0) {
-      EXPECT_EQ(keys[0], Scan(3));
+      EXPECT_EQ(keys[0].key, Scan(3));
     } else if (b == 127) {
-      EXPECT_EQ(keys[0], Code(8));
+      EXPECT_EQ(keys[0].key, Code(8));
     } else {
-      EXPECT_EQ(keys[0], Code(b)) << b;
+      EXPECT_EQ(keys[0].key, Code(b)) << b;
     }
   }
 }
@@ -195,18 +297,23 @@ TEST_P(KeyDecoderTest, FloodOfRandomBytesLosesNothingAndNeverBreaks) {
     int pick = static_cast<int>(random() % 10);
     flood += pick == 0 ? '\x1b' : pick == 1 ? '[' : static_cast<char>(random());
   }
-  std::vector<Key> keys;
+  std::vector<Input> keys;
   for (size_t at = 0; at < flood.size();) {
     size_t n = std::min<size_t>(1 + random() % 5000, flood.size() - at);
     platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(flood.data() + at), n, keys);
-    EXPECT_LE(decoder.pending.size(), 40u);
+    EXPECT_LE(decoder.pending.size(), 72u);
     at += n;
   }
   platform::FlushPendingKeys(decoder, keys);
   EXPECT_GT(keys.size(), flood.size() / 4);
-  for (Key k : keys) ASSERT_NE(k, platform::kBreakKey);
+  for (const Input& k : keys) {
+    ASSERT_NE(k.kind, InputKind::kBreak);
+    if (k.kind == InputKind::kKey) {
+      ASSERT_NE(k.key, platform::kBreakKey);
+    }
+  }
   // Plain text after the flood comes through untouched.
-  EXPECT_EQ(Show(Decode({"ok"})), Show({Code('o'), Code('k')}));
+  EXPECT_EQ(Show(Decode({"ok"})), Show(std::vector<Item>{Code('o'), Code('k')}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTest,
