@@ -1,5 +1,6 @@
 // renderer.cpp: the shadow diff, cursor motion, scrolling by the terminal's scroll region,
-// colours and cursor shapes, all from precomputed strings.
+// colours and cursor shapes, all from precomputed strings; the part of the screen that a
+// smaller terminal shows.
 #include "platform/renderer.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ constexpr int kBgShift = 5;         // 0..7 a colour index, 8 the terminal's own
 constexpr int kBgDefault = 8;
 constexpr int kBold = 1 << 9;
 constexpr int kBlink = 1 << 10;
+constexpr int kReverse = 1 << 11;  // only for the insert cursor where no cursor shape exists
 constexpr int kDefaultPen = kFgDefault | (kBgDefault << kBgShift);
 
 // PC colour order to ANSI colour order.
@@ -26,7 +28,8 @@ int Fg(int pen) { return pen & kFgMask; }
 int Bg(int pen) { return (pen >> kBgShift) & 15; }
 
 // How one PC attribute is shown: light grey on black is the terminal's own colours, other
-// colours by index in PC order, bright foregrounds as bold where only 8 colours exist.
+// colours by index in PC order, bright foregrounds as bold where only 8 colours or none
+// exist (as a monochrome PC display shows them brighter).
 uint16_t RenderedOf(const TerminalCaps& caps, uint8_t attr) {
   int fg = attr & 15;
   int bg = (attr >> 4) & 7;
@@ -38,6 +41,7 @@ uint16_t RenderedOf(const TerminalCaps& caps, uint8_t attr) {
     if ((fg & 8) && !caps.bold.empty()) pen |= kBold;
   } else {
     pen |= kFgDefault;
+    if ((fg & 8) && !caps.bold.empty()) pen |= kBold;
   }
   pen |= (caps.colors >= 8 && bg != 0 ? kAnsiOfPc[bg] : kBgDefault) << kBgShift;
   if ((attr & 0x80) && !caps.blink.empty()) pen |= kBlink;
@@ -62,7 +66,7 @@ bool IsDefaultBlank(const Renderer& r, Cell c) {
 
 // Whether the pen can draw `c` as it should look.
 bool PenFits(const Renderer& r, Cell c) {
-  if (r.pen < 0) return false;
+  if (r.pen < 0 || (r.pen & kReverse)) return false;
   int want = r.rendered[c.attr];
   if (IsBlankGlyph(c.ch)) return Bg(r.pen) == Bg(want);
   return r.pen == want;
@@ -74,7 +78,8 @@ void SetPen(Renderer& r, int target) {
   int p = r.pen;
   if (p == target) return;
   const TerminalCaps& c = r.caps;
-  if (p < 0 || ((p & kBold) && !(target & kBold)) || ((p & kBlink) && !(target & kBlink))) {
+  if (p < 0 || ((p & kBold) && !(target & kBold)) || ((p & kBlink) && !(target & kBlink)) ||
+      ((p & kReverse) && !(target & kReverse))) {
     r.out += c.sgr0;
     p = kDefaultPen;
   }
@@ -92,6 +97,7 @@ void SetPen(Renderer& r, int target) {
   if (Bg(target) != Bg(p)) r.out += r.bg_seq[Bg(target)];
   if ((target & kBold) && !(p & kBold)) r.out += c.bold;
   if ((target & kBlink) && !(p & kBlink)) r.out += c.blink;
+  if ((target & kReverse) && !(p & kReverse)) r.out += c.rev;
   r.pen = target;
 }
 
@@ -102,7 +108,7 @@ void SetPenFor(Renderer& r, Cell c) {
 
 // A pen whose background is the terminal's own, for erasing.
 void SetErasePen(Renderer& r) {
-  if (r.pen < 0 || Bg(r.pen) != kBgDefault) SetPen(r, kDefaultPen);
+  if (r.pen < 0 || Bg(r.pen) != kBgDefault || (r.pen & kReverse)) SetPen(r, kDefaultPen);
 }
 
 // The expanded `cap` kept in `cache[index]`: tparm runs once per entry, not per frame.
@@ -176,8 +182,9 @@ void MoveTo(Renderer& r, int row, int col) {
   r.cur_col = col;
 }
 
-// Writes one cell at (row, col) and notes it as shown.
-void PutCell(Renderer& r, int row, int col, Cell cell) {
+// Writes one cell at (row, col) and notes it as shown; `pen` (when not -1) instead of the
+// cell's own attributes.
+void PutCell(Renderer& r, int row, int col, Cell cell, int pen = -1) {
   const TerminalCaps& c = r.caps;
   r.shown[Index(r, row, col)] = cell;
   bool last_column = col == r.term_width - 1;
@@ -189,7 +196,8 @@ void PutCell(Renderer& r, int row, int col, Cell cell) {
     if (c.ich1.empty() || col == 0) return;
     Cell left = r.shown[Index(r, row, col - 1)];
     MoveTo(r, row, col - 1);
-    SetPenFor(r, cell);
+    if (pen >= 0) SetPen(r, pen);
+    else SetPenFor(r, cell);
     const Utf8Glyph& g = Cp437Glyph(cell.ch);
     r.out.append(g.bytes, g.size);
     r.cur_col = col;
@@ -202,7 +210,8 @@ void PutCell(Renderer& r, int row, int col, Cell cell) {
     return;
   }
   MoveTo(r, row, col);
-  SetPenFor(r, cell);
+  if (pen >= 0) SetPen(r, pen);
+  else SetPenFor(r, cell);
   if (scrolls) r.out += c.rmam;
   const Utf8Glyph& g = Cp437Glyph(cell.ch);
   r.out.append(g.bytes, g.size);
@@ -324,6 +333,7 @@ void StartRepaint(Renderer& r) {
     r.cur_row = r.cur_col = -1;
   }
   std::fill(r.row_known.begin(), r.row_known.end(), uint8_t{0});
+  r.reversed_row = r.reversed_col = -1;
   if (!c.clear.empty()) {
     SetErasePen(r);
     r.out += c.clear;
@@ -342,11 +352,17 @@ void SizeCaches(Renderer& r) {
   r.cub_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
 }
 
+// Where the cursor of `image` is drawn (0-based), within what the terminal shows.
+void CursorCell(const Renderer& r, const ScreenImage& image, int& row, int& col) {
+  row = std::clamp(image.cursor_row - 1, 0, std::min(r.height, r.term_height) - 1);
+  col = std::clamp(image.cursor_column - 1, 0, std::min(r.width, r.term_width) - 1);
+}
+
 // Puts the cursor where the image has it, shown or hidden, in its shape.
 void DrawCursor(Renderer& r, const ScreenImage& image) {
   const TerminalCaps& c = r.caps;
-  int row = std::clamp(image.cursor_row - 1, 0, std::min(r.height, r.term_height) - 1);
-  int col = std::clamp(image.cursor_column - 1, 0, std::min(r.width, r.term_width) - 1);
+  int row, col;
+  CursorCell(r, image, row, col);
   r.end_row = row;
   r.end_col = col;
   if (!image.cursor_visible) {
@@ -370,6 +386,101 @@ void DrawCursor(Renderer& r, const ScreenImage& image) {
     r.shape_sent = true;
   }
   r.cursor_shape = shape;
+}
+
+// Whether row `row` of the terminal already shows the image's row exactly.
+bool RowUnchanged(const Renderer& r, const ScreenImage& image, int row) {
+  if (!r.row_known[static_cast<size_t>(row)]) return false;
+  const Cell* want = &image.cells[Index(r, row, 0)];
+  return std::equal(want, want + std::min(r.width, r.term_width), &r.shown[Index(r, row, 0)]);
+}
+
+// The insert cursor on a terminal with one cursor shape: the cell under it in reverse video.
+// The reversed cell goes back to its own look before anything else is drawn, and is
+// reversed again (at the cursor's new place) after.
+void UnreverseCell(Renderer& r, const ScreenImage& image) {
+  if (r.reversed_row < 0) return;
+  int row, col;
+  CursorCell(r, image, row, col);
+  bool wanted = image.cursor_visible && image.cursor_half_block;
+  if (wanted && row == r.reversed_row && col == r.reversed_col && image.scrolled == 0 &&
+      RowUnchanged(r, image, row))
+    return;
+  PutCell(r, r.reversed_row, r.reversed_col, r.shown[Index(r, r.reversed_row, r.reversed_col)]);
+  r.reversed_row = r.reversed_col = -1;
+}
+void ReverseCell(Renderer& r, const ScreenImage& image) {
+  if (!r.reverse_cursor || !image.cursor_visible || !image.cursor_half_block || r.reversed_row >= 0) return;
+  int row, col;
+  CursorCell(r, image, row, col);
+  Cell cell = r.shown[Index(r, row, col)];
+  PutCell(r, row, col, cell, r.rendered[cell.attr] | kReverse);
+  r.reversed_row = row;
+  r.reversed_col = col;
+}
+
+// Brings the terminal from its shown state to `image`, which fits it.
+void DrawImage(Renderer& r, ScreenImage& image) {
+  if (image.width != r.width || image.height != r.height) {
+    r.width = image.width;
+    r.height = image.height;
+    r.shown.assign(static_cast<size_t>(r.width * r.height), Cell{});
+    r.row_known.assign(static_cast<size_t>(r.height), uint8_t{0});
+    r.repaint_all = true;
+  }
+  if (r.repaint_all) {
+    StartRepaint(r);
+  } else {
+    UnreverseCell(r, image);
+    if (image.scrolled > 0) ScrollRegionUp(r, image.scrolled);
+  }
+  image.scrolled = 0;
+  int rows = std::min(r.height, r.term_height);
+  int cols = std::min(r.width, r.term_width);
+  for (int row = 0; row < rows; ++row) DrawRow(r, image, row, cols);
+  ReverseCell(r, image);
+  DrawCursor(r, image);
+}
+
+// The first row (or column) of a view of `size` that shows `at`, moved as little as
+// possible from `first`.
+int Follow(int first, int at, int size, int total) {
+  if (at < first) first = at;
+  if (at >= first + size) first = at - size + 1;
+  return std::clamp(first, 0, total - size);
+}
+
+// The part of `image` that a smaller terminal shows: as much as fits, around the cursor.
+ScreenImage ViewAroundCursor(Renderer& r, const ScreenImage& image) {
+  ScreenImage view;
+  view.width = std::min(image.width, r.term_width);
+  view.height = std::min(image.height, r.term_height);
+  int row = std::clamp(image.cursor_row - 1, 0, image.height - 1);
+  int col = std::clamp(image.cursor_column - 1, 0, image.width - 1);
+  r.view_row = Follow(r.view_row, row, view.height, image.height);
+  r.view_column = Follow(r.view_column, col, view.width, image.width);
+  view.cells.resize(static_cast<size_t>(view.width * view.height));
+  for (int y = 0; y < view.height; ++y) {
+    auto from = image.cells.begin() + (y + r.view_row) * image.width + r.view_column;
+    std::copy(from, from + view.width, view.cells.begin() + y * view.width);
+  }
+  view.cursor_row = row - r.view_row + 1;
+  view.cursor_column = col - r.view_column + 1;
+  view.cursor_visible = image.cursor_visible;
+  view.cursor_half_block = image.cursor_half_block;
+  // Scrolled rows map onto the terminal's own only while every row is shown.
+  view.scrolled = view.height == image.height ? image.scrolled : 0;
+  return view;
+}
+
+// The attribute strings that turn the terminal's own pen into `pen`.
+std::string PenFromDefault(const Renderer& r, int pen) {
+  std::string s;
+  if (Fg(pen) != kFgDefault) s += r.fg_seq[Fg(pen)];
+  if (Bg(pen) != kBgDefault) s += r.bg_seq[Bg(pen)];
+  if (pen & kBold) s += r.caps.bold;
+  if (pen & kBlink) s += r.caps.blink;
+  return s;
 }
 
 }  // namespace
@@ -398,10 +509,12 @@ void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_heigh
   } else if (c.linux_cursor) {
     r.shape_seq[0] = "\x1b[?2c";  // underline
     r.shape_seq[1] = "\x1b[?4c";  // lower half
-  } else if (!c.cvvis.empty()) {
+  } else if (!c.cvvis.empty() && c.cvvis != c.cnorm) {
     r.shape_seq[0] = c.cnorm;
     r.shape_seq[1] = c.cvvis;
   }
+  // Without a second shape the insert cursor still looks different: the cell in reverse.
+  r.reverse_cursor = r.shape_seq[1].empty() && !c.rev.empty();
   SizeCaches(r);
 }
 
@@ -413,35 +526,28 @@ void ResizeRenderer(Renderer& r, int term_width, int term_height) {
   r.repaint_all = true;
   r.reset_region = true;
   r.cur_row = r.cur_col = -1;
+  r.reversed_row = r.reversed_col = -1;
 }
 
 void ForgetTerminalState(Renderer& r) {
   r.repaint_all = true;
   r.reset_region = true;
   r.cur_row = r.cur_col = -1;
+  r.reversed_row = r.reversed_col = -1;
   r.pen = -1;
   r.cursor_visible = -1;
   r.cursor_shape = -1;
 }
 
 void RenderFrame(Renderer& r, ScreenImage& image) {
-  if (image.width != r.width || image.height != r.height) {
-    r.width = image.width;
-    r.height = image.height;
-    r.shown.assign(static_cast<size_t>(r.width * r.height), Cell{});
-    r.row_known.assign(static_cast<size_t>(r.height), uint8_t{0});
-    r.repaint_all = true;
-  }
-  if (r.repaint_all) {
-    StartRepaint(r);
-  } else if (image.scrolled > 0) {
-    ScrollRegionUp(r, image.scrolled);
+  if (r.term_width < image.width || r.term_height < image.height) {
+    ScreenImage view = ViewAroundCursor(r, image);
+    DrawImage(r, view);
+  } else {
+    r.view_row = r.view_column = 0;
+    DrawImage(r, image);
   }
   image.scrolled = 0;
-  int rows = std::min(r.height, r.term_height);
-  int cols = std::min(r.width, r.term_width);
-  for (int row = 0; row < rows; ++row) DrawRow(r, image, row, cols);
-  DrawCursor(r, image);
   r.last.width = image.width;
   r.last.height = image.height;
   r.last.cells = image.cells;
@@ -463,7 +569,20 @@ void RenderBell(Renderer& r) { r.out += r.caps.bel.empty() ? std::string("\a") :
 std::string RenderGiveBack(const Renderer& r) {
   if (r.width == 0) return {};  // nothing was drawn: nothing to put back
   const TerminalCaps& c = r.caps;
-  std::string s = c.sgr0;
+  std::string s;
+  if (r.reversed_row >= 0) {
+    // The cell under the insert cursor as it is (unless writing it would scroll the screen).
+    Cell cell = r.shown[Index(r, r.reversed_row, r.reversed_col)];
+    bool last = r.reversed_col == r.term_width - 1 && c.wraps_at_margin && !c.wrap_deferred;
+    if (!last || (!c.rmam.empty() && !c.smam.empty())) {
+      const Utf8Glyph& g = Cp437Glyph(cell.ch);
+      s += Expand(c.cup, r.reversed_row, r.reversed_col) + c.sgr0 + PenFromDefault(r, r.rendered[cell.attr]);
+      if (last) s += c.rmam;
+      s.append(g.bytes, g.size);
+      if (last) s += c.smam;
+    }
+  }
+  s += c.sgr0;
   if (!c.csr.empty()) s += Expand(c.csr, 0, r.term_height - 1);
   if (r.end_row >= 0) s += Expand(c.cup, r.end_row, r.end_col);
   if (r.shape_sent) {

@@ -1,6 +1,7 @@
 // renderer.h: turns ScreenImages into the fewest terminal bytes: a shadow of what the
-// terminal shows, a diff against it, the scroll region for scrolled rows, and the
-// terminal's colours, cursor shapes and bell. Writes into a buffer; the caller sends it.
+// terminal shows, a diff against it, the scroll region for scrolled rows, the terminal's
+// colours, cursor shapes and bell, and on a terminal smaller than the screen the part of
+// it around the cursor. Writes into a buffer; the caller sends it.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,10 @@ struct Renderer {
   TerminalCaps caps;
   int term_width = 80;            // the terminal's size now; frames are clipped to it
   int term_height = 25;
-  int width = 0;                  // the image's size (from the first frame on)
-  int height = 0;
+  int width = 0;                  // the size of what is drawn (the image, or the part of it
+  int height = 0;                 //   that a smaller terminal shows), from the first frame on
+  int view_row = 0;               // the image's first row and column drawn (0-based) where
+  int view_column = 0;            //   the terminal is smaller than the image
   std::vector<Cell> shown;        // what the terminal shows, in image coordinates
   std::vector<uint8_t> row_known; // per row: `shown` holds what the terminal shows there
   bool repaint_all = true;        // the next frame clears the terminal and draws it all
@@ -29,9 +32,13 @@ struct Renderer {
   int cursor_visible = -1;        // -1 unknown, 0 hidden, 1 shown
   int cursor_shape = -1;          // -1 unknown, 0 underline, 1 lower half block
   bool shape_sent = false;        // a cursor shape was sent, so it is put back at the end
+  bool reverse_cursor = false;    // the insert cursor is shown as the cell under it in reverse
+                                  //   video (the terminal has no second cursor shape)
+  int reversed_row = -1;          // the cell now shown so (0-based); -1 none
+  int reversed_col = -1;
   int end_row = -1;               // where the last frame left the cursor (0-based)
   int end_col = -1;
-  ScreenImage last;               // the last frame, for a repaint after a size change
+  ScreenImage last;               // the last image, for a repaint after a size change
   std::string out;                // the bytes built so far
 
   // Precomputed from caps (see InitRenderer): rendered attributes per PC attribute, the
@@ -57,8 +64,9 @@ void RenderFrame(Renderer& r, ScreenImage& image);
 void RenderRepaint(Renderer& r);
 // Appends the bell.
 void RenderBell(Renderer& r);
-// The bytes that give the terminal back: attributes reset, full-screen scroll region,
-// cursor where the last output ended, cursor shape reset, cursor visible.
+// The bytes that give the terminal back: a reversed cell drawn as it is, attributes reset,
+// full-screen scroll region, cursor where the last output ended, cursor shape reset,
+// cursor visible.
 std::string RenderGiveBack(const Renderer& r);
 
 }  // namespace platform

@@ -70,6 +70,7 @@ bool LoadTerminalCaps(const char* name, TerminalCaps& caps) {
   c.sgr0 = Str("sgr0");
   c.bold = Str("bold");
   c.blink = Str("blink");
+  c.rev = Str("rev");
   c.op = Str("op");
   c.civis = Str("civis");
   c.cnorm = Str("cnorm");
@@ -127,6 +128,7 @@ TerminalCaps FallbackTerminalCaps() {
   c.sgr0 = "\x1b[m";
   c.bold = "\x1b[1m";
   c.blink = "\x1b[5m";
+  c.rev = "\x1b[7m";
   c.op = "\x1b[39;49m";
   c.civis = "\x1b[?25l";
   c.cnorm = "\x1b[?25h";

@@ -18,8 +18,8 @@ struct TerminalCaps {
   bool linux_cursor = false;   // cursor shapes by `CSI ? n c` (the Linux console)
 
   // Strings without parameters (padding removed; empty when the terminal lacks them).
-  std::string clear, el, sgr0, bold, blink, op, civis, cnorm, cvvis, bel, cr, cub1, cuf1, cud1,
-      ind, rmam, smam, se;
+  std::string clear, el, sgr0, bold, blink, rev, op, civis, cnorm, cvvis, bel, cr, cub1, cuf1,
+      cud1, ind, rmam, smam, se;
   // Parameterised strings, expanded through Expand.
   std::string cup, csr, hpa, vpa, cuf, cub, ech, indn, il1, dl1, ich1, setaf, setab, ss;
 
@@ -31,7 +31,7 @@ struct TerminalCaps {
 // when it cannot place the cursor.
 bool LoadTerminalCaps(const char* name, TerminalCaps& caps);
 // The built-in description used when TERM is missing or unknown: a VT100 with ANSI colours
-// (cursor addressing, scroll region, erase to end of line, SGR bold/blink and the 8 colours
+// (cursor addressing, scroll region, erase to end of line, SGR bold/blink/reverse and the 8 colours
 // 30-37/40-47, cursor hiding by `CSI ? 25 l/h`, auto margins with the deferred wrap).
 TerminalCaps FallbackTerminalCaps();
 // The terminal named by TERM, or the fallback.

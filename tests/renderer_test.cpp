@@ -1,5 +1,6 @@
 // renderer_test.cpp: frames rendered for real terminal descriptions and played into a
-// terminal emulator; the emulated screen must show every image exactly.
+// terminal emulator; the emulated screen must show every image exactly (on a smaller
+// terminal, the part around the cursor), and the two cursor shapes must differ everywhere.
 #include "platform/renderer.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ struct Emulator {
   VTermState* state = nullptr;
   bool cursor_visible = true;
   int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool cursor_blink = true;
 
   Emulator(int rows, int cols) {
     vt = vterm_new(rows, cols);
@@ -37,6 +39,7 @@ struct Emulator {
       auto* self = static_cast<Emulator*>(user);
       if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = val->boolean;
       if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = val->number;
+      if (prop == VTERM_PROP_CURSORBLINK) self->cursor_blink = val->boolean;
       return 1;
     };
     vterm_screen_set_callbacks(screen, &callbacks, this);
@@ -60,7 +63,7 @@ struct Emulator {
 };
 
 // How a cell must look on a terminal of `caps`: PC colours in PC order, light grey and
-// black as the terminal's own colours, bright as bold with 8 colours.
+// black as the terminal's own colours, bright as bold with 8 colours or none.
 struct Look {
   bool blank;
   char32_t ch;
@@ -80,6 +83,8 @@ Look Expected(const TerminalCaps& caps, Cell c) {
   } else if (caps.colors == 8) {
     look.fg = (fg & 7) == 7 ? -1 : kAnsi[fg & 7];
     look.bold = fg >= 8;
+  } else {
+    look.bold = fg >= 8 && !caps.bold.empty();
   }
   if (caps.colors >= 8 && bg != 0) look.bg = kAnsi[bg];
   return look;
@@ -90,28 +95,42 @@ int IndexOf(const VTermColor& c, bool foreground) {
   return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
 }
 
-// Compares the emulated screen (clipped to `rows` x `cols`) with the image; reports the
+// What the terminal shows of the image: `rows` x `cols` from image row `top` and column
+// `left` on (0-based), and whether the insert cursor is the cell under it in reverse video.
+struct Window {
+  int rows, cols;
+  int top = 0, left = 0;
+  bool reversed_cursor = false;
+};
+
+// Compares the emulated screen with the image as far as the window shows it; reports the
 // first few differences.
 void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
-                 const std::string& where, int rows, int cols) {
+                 const std::string& where, Window w) {
   int failures = 0;
-  for (int r = 0; r < std::min(rows, image.height) && failures < 3; ++r) {
-    for (int c = 0; c < std::min(cols, image.width) && failures < 3; ++c) {
-      Cell cell = image.cells[static_cast<size_t>(r * image.width + c)];
+  const int rows = std::min(w.rows, image.height), cols = std::min(w.cols, image.width);
+  for (int r = 0; r < rows && failures < 3; ++r) {
+    for (int c = 0; c < cols && failures < 3; ++c) {
+      Cell cell = image.cells[static_cast<size_t>((r + w.top) * image.width + c + w.left)];
       Look want = Expected(caps, cell);
       VTermScreenCell got = emu.CellAt(r, c);
       bool got_blank = got.chars[0] == 0 || got.chars[0] == ' ';
       int got_bg = IndexOf(got.bg, false);
-      bool ok = want.blank ? got_blank && got_bg == want.bg
-                           : got.chars[0] == want.ch && IndexOf(got.fg, true) == want.fg &&
-                                 got_bg == want.bg && (got.attrs.bold != 0) == want.bold &&
-                                 (got.attrs.blink != 0) == want.blink;
+      bool reversed = w.reversed_cursor && image.cursor_visible && image.cursor_half_block &&
+                      r == std::min(image.cursor_row - w.top, rows) - 1 &&
+                      c == std::min(image.cursor_column - w.left, cols) - 1;
+      bool ok = (got.attrs.reverse != 0) == reversed &&
+                (want.blank ? got_blank && got_bg == want.bg
+                            : got.chars[0] == want.ch && IndexOf(got.fg, true) == want.fg &&
+                                  got_bg == want.bg && (got.attrs.bold != 0) == want.bold &&
+                                  (got.attrs.blink != 0) == want.blink);
       if (!ok) {
         ++failures;
         ADD_FAILURE() << where << ": cell " << r + 1 << "," << c + 1 << " code " << int(cell.ch)
                       << " attr " << int(cell.attr) << " shows U+" << std::hex << got.chars[0]
                       << std::dec << " fg " << IndexOf(got.fg, true) << " bg " << got_bg
-                      << " bold " << got.attrs.bold << " blink " << got.attrs.blink;
+                      << " bold " << got.attrs.bold << " blink " << got.attrs.blink << " reverse "
+                      << got.attrs.reverse;
       }
     }
   }
@@ -120,8 +139,8 @@ void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCa
   }
   if (image.cursor_visible) {
     VTermPos pos = emu.Cursor();
-    EXPECT_EQ(pos.row, std::min(image.cursor_row, rows) - 1) << where;
-    EXPECT_EQ(pos.col, std::min(image.cursor_column, cols) - 1) << where;
+    EXPECT_EQ(pos.row, std::min(image.cursor_row - w.top, rows) - 1) << where;
+    EXPECT_EQ(pos.col, std::min(image.cursor_column - w.left, cols) - 1) << where;
     if (!caps.ss.empty()) {
       EXPECT_EQ(emu.cursor_shape, image.cursor_half_block ? VTERM_PROP_CURSORSHAPE_BLOCK
                                                           : VTERM_PROP_CURSORSHAPE_UNDERLINE)
@@ -175,6 +194,7 @@ struct Terminal {
   const char* label;
   std::function<TerminalCaps()> caps;
 };
+void PrintTo(const Terminal& t, std::ostream* os) { *os << t.label; }
 TerminalCaps Named(const char* name) {
   TerminalCaps caps;
   EXPECT_TRUE(platform::LoadTerminalCaps(name, caps)) << name;
@@ -303,7 +323,13 @@ class RendererTest : public ::testing::TestWithParam<Terminal> {
     platform::RenderFrame(renderer, image);
     emulator.Feed(renderer.out);
     renderer.out.clear();
-    ExpectShows(emulator, image, caps, where, kHeight, kWidth);
+    ExpectShows(emulator, image, caps, where, Full());
+  }
+  Window Full() const { return Window{kHeight, kWidth, 0, 0, renderer.reverse_cursor}; }
+  // Plays what the renderer has built so far.
+  void Play() {
+    emulator.Feed(renderer.out);
+    renderer.out.clear();
   }
 };
 
@@ -350,29 +376,71 @@ TEST_P(RendererTest, UnchangedFrameSendsNothing) {
   EXPECT_EQ(renderer.out, "");
 }
 
-TEST_P(RendererTest, SmallerTerminalShowsWhatFitsAndFullRepaintAfterGrowing) {
+// A smaller terminal shows the part of the screen around the cursor, follows the cursor
+// as it moves, and the whole screen again once it is large enough.
+TEST_P(RendererTest, SmallerTerminalShowsThePartAroundTheCursor) {
   ScreenImage image = BlankImage(kWidth, kHeight);
   for (int row = 1; row <= kHeight; ++row) Put(image, row, 1, Line(row) + " " + Line(row), 0x1f);
   Cursor(image, 24, 70, true);
   Show(image, "before");
-  // Shrink: the emulator and the renderer take the new size; the last frame is repainted.
+  // Shrink: the emulator and the renderer take the new size; the last frame is repainted
+  // with rows 5-24 and columns 11-70, so that the cursor shows.
   vterm_set_size(emulator.vt, 20, 60);
   platform::ResizeRenderer(renderer, 60, 20);
   platform::RenderRepaint(renderer);
-  emulator.Feed(renderer.out);
-  renderer.out.clear();
-  ExpectShows(emulator, image, caps, "after shrinking", 20, 60);
+  Play();
+  ExpectShows(emulator, image, caps, "after shrinking", Window{20, 60, 4, 10, renderer.reverse_cursor});
   ScrollRegion(image, 7);
   platform::RenderFrame(renderer, image);
-  emulator.Feed(renderer.out);
-  renderer.out.clear();
-  ExpectShows(emulator, image, caps, "scrolled while small", 20, 60);
+  Play();
+  ExpectShows(emulator, image, caps, "scrolled while small", Window{20, 60, 4, 10, renderer.reverse_cursor});
+  // The cursor goes up and left, in insert mode: the view follows it.
+  Cursor(image, 2, 3, true, true);
+  platform::RenderFrame(renderer, image);
+  Play();
+  ExpectShows(emulator, image, caps, "followed the cursor", Window{20, 60, 1, 2, renderer.reverse_cursor});
   vterm_set_size(emulator.vt, kHeight, kWidth);
   platform::ResizeRenderer(renderer, kWidth, kHeight);
   platform::RenderRepaint(renderer);
-  emulator.Feed(renderer.out);
-  renderer.out.clear();
-  ExpectShows(emulator, image, caps, "grown back", kHeight, kWidth);
+  Play();
+  ExpectShows(emulator, image, caps, "grown back", Full());
+}
+
+// Overwrite and insert look different on every terminal: by the cursor's shape, its
+// blinking, the Linux console's cursor code, the screen program's very visible cursor, or
+// the cell under the cursor in reverse video.
+TEST_P(RendererTest, InsertAndOverwriteCursorsLookDifferent) {
+  std::string sent;
+  auto look = [&](bool insert) {
+    ScreenImage image = BlankImage(kWidth, kHeight);
+    Put(image, 6, 1, "to breed, and press Enter. 252 to quit. 25", 7);
+    Cursor(image, 6, 42, true, insert);
+    platform::RenderFrame(renderer, image);
+    sent += renderer.out;
+    Play();
+    // The last cursor code of the Linux console or the screen program.
+    std::string last_code;
+    size_t last_at = 0;
+    for (const char* code : {"?0c", "?2c", "?4c", "34h", "34l"}) {
+      size_t at = sent.rfind(std::string("\x1b[") + code);
+      if (at != std::string::npos && (last_code.empty() || at > last_at)) {
+        last_code = code;
+        last_at = at;
+      }
+    }
+    VTermScreenCell under = emulator.CellAt(5, 41);
+    return std::to_string(emulator.cursor_shape) + " blink " + std::to_string(emulator.cursor_blink) +
+           " reverse " + std::to_string(under.attrs.reverse) + " code " + last_code;
+  };
+  std::string overwrite = look(false);
+  std::string insert = look(true);
+  EXPECT_NE(overwrite, insert);
+  EXPECT_EQ(look(false), overwrite) << "back to overwrite";
+  // Given back, no cell stays reversed and the shape is the terminal's own again.
+  look(true);
+  emulator.Feed(platform::RenderGiveBack(renderer));
+  EXPECT_FALSE(emulator.CellAt(5, 41).attrs.reverse);
+  EXPECT_EQ(emulator.CellAt(5, 41).chars[0], static_cast<uint32_t>('5'));
 }
 
 TEST_P(RendererTest, GiveBackResetsPenRegionAndCursor) {
