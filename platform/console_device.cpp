@@ -186,10 +186,11 @@ void TakeAnswer(InputKind kind) {
 }
 
 // Hands out the decoded inputs in their order: keys to `keys`, events to `events`; stops
-// after a break, whose followers wait for the next call.
+// after a break or the pause key, whose followers wait for the next call (as on the PC,
+// where the key after the pause key ends that pause).
 void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
   size_t used = 0;
-  while (used < console.inputs.size() && !events.break_pressed) {
+  while (used < console.inputs.size() && !events.break_pressed && !events.pause_pressed) {
     const Input& in = console.inputs[used++];
     switch (in.kind) {
       case InputKind::kKey:
