@@ -69,7 +69,9 @@ struct InputEvents {
   bool key_down = false;       // any key went down, modifiers alone included where they can be seen
 };
 // Waits for keys, a signal or the timeout (milliseconds; -1 waits without end) and appends
-// the decoded keys to `keys`, in the order they were typed. Returns at the first event.
+// the decoded keys to `keys`, in the order they were typed. Returns at the first event;
+// keys typed after a break or the pause key come with the next call. The terminal's own
+// reports and answers are never keys and end no wait.
 InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys);
 // Milliseconds of a monotonic clock.
 int64_t MonotonicMs();

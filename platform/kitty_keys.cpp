@@ -72,9 +72,11 @@ constexpr std::pair<char, int> kCtrlCodes[] = {
     {'[', 27}, {'\\', 28}, {']', 29}, {'6', 30}, {'-', 31}, {' ', 32},
 };
 
+// Appends an event, or a key.
 void Emit(std::vector<Input>& out, InputKind kind) { out.push_back(Input{kind, Key{}}); }
 void Emit(std::vector<Input>& out, Key key) { out.push_back(KeyInput(key)); }
 
+// Which of the PC's columns of scan codes the modifiers choose (Ctrl before Alt before Shift).
 Modifier ColumnOf(const KeyModifiers& m) {
   if (m.ctrl) return Modifier::kCtrl;
   if (m.alt) return Modifier::kAlt;

@@ -395,9 +395,9 @@ bool RowUnchanged(const Renderer& r, const ScreenImage& image, int row) {
   return std::equal(want, want + std::min(r.width, r.term_width), &r.shown[Index(r, row, 0)]);
 }
 
-// The insert cursor on a terminal with one cursor shape: the cell under it in reverse video.
-// The reversed cell goes back to its own look before anything else is drawn, and is
-// reversed again (at the cursor's new place) after.
+// The insert cursor on a terminal with one cursor shape is the cell under it in reverse
+// video: before anything else is drawn, that cell goes back to its own look (unless it
+// stays as it is), and it is reversed again at the cursor's new place after.
 void UnreverseCell(Renderer& r, const ScreenImage& image) {
   if (r.reversed_row < 0) return;
   int row, col;
@@ -409,6 +409,7 @@ void UnreverseCell(Renderer& r, const ScreenImage& image) {
   PutCell(r, r.reversed_row, r.reversed_col, r.shown[Index(r, r.reversed_row, r.reversed_col)]);
   r.reversed_row = r.reversed_col = -1;
 }
+// Shows the insert cursor as the cell under it in reverse video, where that is its look.
 void ReverseCell(Renderer& r, const ScreenImage& image) {
   if (!r.reverse_cursor || !image.cursor_visible || !image.cursor_half_block || r.reversed_row >= 0) return;
   int row, col;
