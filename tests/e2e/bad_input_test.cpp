@@ -140,7 +140,9 @@ TEST_P(ForeignKeys, BeepOrTypeButNeverStopTheEntry) {
     ASSERT_TRUE(WaitFor(run, [&] {
       return RowText(run, 6) == row && (k.beeps < 0 || run.bells - bells >= k.beeps);
     })) << "beeps " << run.bells - bells << "\n" << ScreenDump(run);
-    if (k.beeps >= 0) {
+    // No beep yet proves nothing for a sequence that should not beep at all: that is looked
+    // at once the next key has shown, below.
+    if (k.beeps > 0) {
       EXPECT_EQ(run.bells - bells, k.beeps);
     }
   } else {
@@ -151,6 +153,9 @@ TEST_P(ForeignKeys, BeepOrTypeButNeverStopTheEntry) {
   ASSERT_TRUE(EmptyEntryOn(run, 6)) << ScreenDump(run);
   SendKeys(run, "7");
   ASSERT_TRUE(WaitForRow(run, 6, kPromptTrimmed + " 7")) << ScreenDump(run);
+  if (k.beeps == 0) {
+    EXPECT_EQ(run.bells - bells, 0);
+  }
   SendKeys(run, "\x15" "252\r");
   ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
   EXPECT_EQ(ExitCode(run), 0);
@@ -164,10 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignKeyCase{"UnknownTildeKey", "\x1b[99~", "", 1},
         ForeignKeyCase{"UnknownModifier", "\x1b[1;9A", "", 1},
         ForeignKeyCase{"UnknownSs3Key", "\x1bOz", "", 1},
-        ForeignKeyCase{"FocusReport", "\x1b[I", "", 1},
-        ForeignKeyCase{"SgrMouseReport", "\x1b[<0;10;5M", "", 1},
-        ForeignKeyCase{"CursorPositionReport", "\x1b[12;40R", "", 1},
-        ForeignKeyCase{"DeviceAttributesReply", "\x1b[?62;22c", "", 1},
+        ForeignKeyCase{"FocusReport", "\x1b[I", "", 0},
+        ForeignKeyCase{"SgrMouseReport", "\x1b[<0;10;5M", "", 0},
+        ForeignKeyCase{"CursorPositionReport", "\x1b[12;40R", "", 0},
+        ForeignKeyCase{"DeviceAttributesReply", "\x1b[?62;22c", "", 0},
         ForeignKeyCase{"HugeParameter", "\x1b[" + std::string(300, '9') + "A", "", 1},
         ForeignKeyCase{"ManySeparators", "\x1b[" + std::string(200, ';') + "~", "", 1},
         ForeignKeyCase{"BracketedPasteTypesItsText", "\x1b[200~12\x1b[201~", "12", 2},

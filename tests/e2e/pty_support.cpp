@@ -146,6 +146,10 @@ int OnUnknownCsi(const char* leader, const long args[], int argcount, const char
                  char command, void* user) {
   // The Linux console's cursor shapes, which libvterm does not know.
   if (leader && std::string_view(leader) == "?" && command == 'c' && !intermed) return 1;
+  // The keyboard protocol's query, push and pop, which libvterm does not know either.
+  if (leader && std::string_view("?<>").find(leader[0]) != std::string_view::npos && command == 'u' &&
+      !intermed)
+    return 1;
   std::string seq = "CSI ";
   if (leader) seq += leader;
   for (int i = 0; i < argcount; ++i) {
@@ -301,7 +305,8 @@ bool IsDrawingMode(const std::string& leader, const std::string& mode) {
   return leader.empty() && mode == "34";
 }
 
-// Whether a sequence only draws: text placing, colours, erasing, scrolling, bell, cursor looks.
+// Whether a sequence only draws (text placing, colours, erasing, scrolling, bell, cursor looks)
+// or asks the terminal what it is (device attributes, the keyboard protocol and its flags).
 bool IsDrawingSequence(const std::string& seq) {
   if (seq.size() == 1) {
     switch (seq[0]) {
@@ -317,6 +322,9 @@ bool IsDrawingSequence(const std::string& seq) {
     return true;
   CsiParts p;
   if (!SplitCsi(seq, p)) return false;
+  if (p.leader.empty() && p.intermediates.empty() && p.final == 'c' && p.params.empty()) return true;
+  if (p.final == 'u' && p.intermediates.empty() && (p.leader == "?" || p.leader == ">" || p.leader == "<"))
+    return true;
   if (p.leader.empty() && p.intermediates.empty())
     return std::string_view("ABCDEFGHJKLMPSTXZ@`abdefmr").find(p.final) != std::string_view::npos ||
            ((p.final == 'h' || p.final == 'l') && IsDrawingMode("", p.params));
