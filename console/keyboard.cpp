@@ -49,13 +49,18 @@ bool TakeKey(platform::Key& key) {
   return true;
 }
 
+bool AwaitKeyboard() {
+  if (!platform::Console().has_display) return false;
+  PresentScreen();
+  PumpKeyboard(-1);
+  return true;
+}
+
 platform::Key ReadKey() {
   platform::Key key;
-  // Without a terminal no key can ever come; the break key ends the wait instead of a hang.
-  if (!platform::Console().has_display && type_ahead.empty()) return platform::kBreakKey;
   while (!TakeKey(key)) {
-    PresentScreen();
-    PumpKeyboard(-1);
+    // Without a terminal no key can ever come; the break key ends the wait instead of a hang.
+    if (!AwaitKeyboard()) return platform::kBreakKey;
   }
   return key;
 }

@@ -16,6 +16,9 @@ size_t KeysWaiting();
 platform::Key PeekKey(size_t index);
 // Takes the oldest key, waiting for one when none is there.
 platform::Key ReadKey();
+// Shows the screen and waits once for the keyboard; false when there is no keyboard at all,
+// so that no key can ever come.
+bool AwaitKeyboard();
 // Takes the oldest key if one is there.
 bool TakeKey(platform::Key& key);
 // Drops every waiting key (the pause key included).

@@ -219,17 +219,27 @@ std::optional<Key> NextKey(Entry& entry, const KeySource& source) {
     if (!byte) return std::nullopt;
     return KeyOfByte(*byte);
   }
-  if (KeysWaiting() == 0 && TakePauseKey()) {
-    // The pause key: nothing happens until one more key, which is dropped (a break is not).
-    Key ended = ReadKey();
-    if (ended == platform::kBreakKey) return ended;
-  }
   platform::ScreenImage& image = Screen().image;
-  image.cursor_visible = true;
-  image.cursor_half_block = entry.insert_mode;
-  Key key = ReadKey();
-  image.cursor_visible = false;
-  return key;
+  for (;;) {
+    if (KeysWaiting() == 0 && TakePauseKey()) {
+      // The pause key: nothing happens until one more key, which is dropped; Ins does not
+      // end the pause, and a break is not dropped.
+      Key ended;
+      do {
+        ended = ReadKey();
+      } while (ended == Key{0, scan::kInsert});
+      if (ended == platform::kBreakKey) return ended;
+      continue;
+    }
+    Key key;
+    if (TakeKey(key)) {
+      image.cursor_visible = false;
+      return key;
+    }
+    image.cursor_visible = true;
+    image.cursor_half_block = entry.insert_mode;
+    if (!AwaitKeyboard()) return platform::kBreakKey;
+  }
 }
 
 // Character keys that are already waiting right behind the first, up to the group limit.

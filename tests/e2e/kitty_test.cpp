@@ -293,6 +293,22 @@ TEST_P(PauseKey, HoldsTheFirstEntryUntilOneMoreKey) {
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
+// The pause key pressed while the entry already waits holds it the same way: the next key
+// ends the pause and is dropped, the one after it is typed.
+TEST_P(PauseKey, HoldsAWaitingEntryUntilOneMoreKey) {
+  PtyRun run;
+  ASSERT_TRUE(StartAndAnswer(run, InShippedData(), kSpeaksIt));
+  ASSERT_TRUE(Pushed(run)) << ScreenDump(run);
+  ASSERT_TRUE(ShiftToPrompt(run)) << ScreenDump(run);
+  SendKeys(run, Typed("2"));
+  ASSERT_TRUE(WaitForRow(run, 6, kPrompt + "2")) << ScreenDump(run);
+  SendKeys(run, GetParam().key + Typed("1") + Typed("5"));
+  ASSERT_TRUE(WaitForRow(run, 6, kPrompt + "25")) << ScreenDump(run);
+  SendKeys(run, "\x1b[117;5u" + Typed("252\r"));
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, PauseKey,
                          ::testing::Values(PauseKeyCase{"Pause", "\x1b[57362u"},
                                            PauseKeyCase{"CtrlNumLock", "\x1b[57360;5u"}),
