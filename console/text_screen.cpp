@@ -146,7 +146,7 @@ void ResetTextScreen(int width, int height, bool to_screen) {
   screen.height = std::max(height, 2);
   screen.image.width = screen.width;
   screen.image.height = screen.height;
-  screen.image.cells.assign(static_cast<size_t>(screen.width * screen.height), platform::Cell{});
+  screen.image.cells.assign(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height), platform::Cell{});
   output_to_screen = to_screen;
   stdout_position = 0;
   request = OutputRequest{};

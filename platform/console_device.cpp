@@ -2,6 +2,8 @@
 // and giving it back, drawing frames, reading keys, and standard output when redirected.
 #include "platform/console_device.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -100,14 +102,16 @@ void PrepareEmergencyReset() {
   SetEmergencyReset(reset);
 }
 
-// The terminal's size; 80x25 when it reports none (or 0).
+// The terminal's size; 80x25 when it reports none (or 0). A row or column beyond 255 can never
+// be addressed by the text screen, so a larger report counts as 255.
 void TerminalSize(int fd, int& width, int& height) {
+  constexpr int kLargest = 255;
   winsize ws{};
   width = 80;
   height = 25;
   if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    width = ws.ws_col;
-    height = ws.ws_row;
+    width = std::min<int>(ws.ws_col, kLargest);
+    height = std::min<int>(ws.ws_row, kLargest);
   }
 }
 

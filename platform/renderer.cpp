@@ -346,7 +346,7 @@ void StartRepaint(Renderer& r) {
 
 // Sizes the move caches for the terminal's size.
 void SizeCaches(Renderer& r) {
-  r.cup_cache.assign(static_cast<size_t>(r.term_width * r.term_height), std::string());
+  r.cup_cache.assign(static_cast<size_t>(r.term_width) * static_cast<size_t>(r.term_height), std::string());
   r.hpa_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
   r.cuf_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
   r.cub_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
@@ -425,7 +425,7 @@ void DrawImage(Renderer& r, ScreenImage& image) {
   if (image.width != r.width || image.height != r.height) {
     r.width = image.width;
     r.height = image.height;
-    r.shown.assign(static_cast<size_t>(r.width * r.height), Cell{});
+    r.shown.assign(static_cast<size_t>(r.width) * static_cast<size_t>(r.height), Cell{});
     r.row_known.assign(static_cast<size_t>(r.height), uint8_t{0});
     r.repaint_all = true;
   }
@@ -460,7 +460,7 @@ ScreenImage ViewAroundCursor(Renderer& r, const ScreenImage& image) {
   int col = std::clamp(image.cursor_column - 1, 0, image.width - 1);
   r.view_row = Follow(r.view_row, row, view.height, image.height);
   r.view_column = Follow(r.view_column, col, view.width, image.width);
-  view.cells.resize(static_cast<size_t>(view.width * view.height));
+  view.cells.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
   for (int y = 0; y < view.height; ++y) {
     auto from = image.cells.begin() + (y + r.view_row) * image.width + r.view_column;
     std::copy(from, from + view.width, view.cells.begin() + y * view.width);
