@@ -92,7 +92,7 @@ void BM_LineEndThatScrolls(benchmark::State& state) {
   ResetTextScreen(80, 25, true);
   platform::InitRenderer(r, Xterm(), 80, 25);
   ShowTitle();
-  for (int i = 0; i < 30; ++i) PrintText("  1 Abra            2 Kadabra         3 Alakazam", TextEnding::EndLine);
+  for (int i = 0; i < 30; ++i) PrintText("  1 Mudgeon         2 Rumbleroot      3 Loamy     ", TextEnding::EndLine);
   Frame(r, true);
   WriteScreenLineEnd();
   size_t first = Frame(r, true);  // sets the scroll region once
@@ -150,7 +150,7 @@ void BM_FullRepaint(benchmark::State& state) {
   platform::InitRenderer(r, Xterm(), 80, 25);
   for (int i = 0; i < 24; ++i) {
     SetForeground(static_cast<int16_t>(i % 16));
-    PrintText("  1 Abra            2 Kadabra         3 Alakazam      4 Gastly        5 Onix",
+    PrintText("  1 Mudgeon         2 Rumbleroot      3 Loamy         4 Hushkin       5 Zib ",
               TextEnding::EndLine);
   }
   size_t bytes = 0;
