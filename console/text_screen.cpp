@@ -347,11 +347,9 @@ void WriteDirect(std::string_view text) {
     if (screen.column > screen.width) screen.column = screen.width;  // no wrap pending here
     if (ch == 13) {
       screen.column = 1;
-    } else if (ch == 10 || ch == 7) {
-      if (ch == 7) {
-        platform::RingBell();
-        continue;
-      }
+    } else if (ch == 7) {
+      platform::RingBell();
+    } else if (ch == 10) {
       if (screen.row < screen.height) {
         ++screen.row;
       } else {
