@@ -21,6 +21,8 @@ struct OutputRequest {
   OutputDevice device = OutputDevice::Screen;
   bool has_format = false;
   std::string format;
+  size_t field_start = 0;      // where the digit positions begin in the format
+  size_t field_positions = 0;  // how many there are
 };
 OutputRequest request;
 
@@ -313,18 +315,17 @@ void SetNumberFormat(std::string_view format, CallerPlace caller) {
   if (positions >= 25) RaiseError(ErrorCode::IllegalFunctionCall);
   request.has_format = true;
   request.format.assign(format);
+  request.field_start = first;
+  request.field_positions = positions;
 }
 
 void PrintNumber(float value, TextEnding ending, CallerPlace caller) {
   ServiceCall call(caller);
   if (!request.has_format) RaiseError(ErrorCode::IllegalFunctionCall);
   std::string_view format = request.format;
-  size_t first = format.find('#');
-  size_t last = format.find_first_not_of('#', first);
-  if (last == std::string_view::npos) last = format.size();
-  std::string text(format.substr(0, first));
-  text += FormatNumber(value, static_cast<int>(last - first));
-  text += format.substr(last);
+  std::string text(format.substr(0, request.field_start));
+  text += FormatNumber(value, static_cast<int>(request.field_positions));
+  text += format.substr(request.field_start + request.field_positions);
   for (char ch : text) DeviceChar(static_cast<uint8_t>(ch));
   if (ending == TextEnding::EndLine) {
     DeviceLineEnd();
