@@ -1,6 +1,8 @@
 // measure_terminal.cpp: the tool's terminal figures, measured on the real binary in a
-// pseudo-terminal: bytes sent for typing, scrolling and painting, time to the first message,
-// and the cost of waiting at the prompt. Prints each figure with its target; never fails.
+// pseudo-terminal: bytes sent for each measured step beside an ncurses program drawing the
+// same screens and beside the cheapest sequence found, time to the first message, and the
+// cost of waiting at the prompt. Prints each figure with its target; never fails.
+// Usage: measure_terminal [NCURSES_REFERENCE] [--show]  (--show prints every step's bytes)
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -10,21 +12,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cheapest_sequences.h"
 #include "pty_support.h"
+#include "screen_replay.h"
 
 namespace {
 
 using e2e::CursorPlace;
 using e2e::PtyRun;
+using e2e::Screen;
 using e2e::StartOptions;
 
 const std::string kPromptTrimmed = "to breed, and press Enter. 252 to quit.";
+constexpr double kCheapestFactor = 1.10;  // the byte target: within this of the cheapest found
 
 // Prints one figure: its value, its target and whether it is met.
 void Figure(const char* name, double value, const char* unit, const char* relation, double target,
@@ -50,90 +57,344 @@ StartOptions In(const std::string& dir) {
   return options;
 }
 
-// The length of the cursor move to (row, column) as xterm-256color writes it.
-size_t CupLength(int row, int column) { return 4 + std::to_string(row).size() + std::to_string(column).size(); }
+// --- bytes per step ------------------------------------------------------------------------
 
-// Types `count` characters one at a time at the end of the entry, each once the last has shown.
-void TypingFigure(const std::string& dir) {
+// One screen the tool showed during a step.
+struct StepFrame {
+  Screen screen;
+  int scrolled = 0;  // rows 1-24 scrolled up since the frame before (for the ncurses program)
+};
+
+// A step measured in bytes: the terminal as the tool left it before, every screen it then
+// showed, and its bytes.
+struct ByteStep {
+  std::string name;
+  std::string why_missing;     // non-empty: the step could not be measured
+  std::string before_bytes;    // everything the tool sent before the step
+  Screen before;
+  std::vector<StepFrame> frames;
+  std::string sent;            // what the tool sent for the step
+  std::vector<std::string> cheapest;  // the cheapest sequence found, frame by frame
+};
+
+// Reads what is still on its way from the tool.
+void Drain(PtyRun& run) {
+  while (e2e::Pump(run, 1)) {
+  }
+}
+
+// Starts a step at this point of the run.
+void BeginStep(PtyRun& run, ByteStep& step) {
+  Drain(run);
+  step.before_bytes = run.output;
+  step.before = e2e::Snapshot(run);
+}
+
+// Waits for the screen a key brings and takes it as the step's next frame.
+bool AwaitFrame(PtyRun& run, ByteStep& step, int scrolled, const std::function<bool()>& shows) {
+  if (!e2e::WaitFor(run, shows)) {
+    step.why_missing = "the screen never showed\n" + e2e::ScreenDump(run);
+    return false;
+  }
+  Drain(run);
+  step.frames.push_back({e2e::Snapshot(run), scrolled});
+  step.sent = run.output.substr(step.before_bytes.size());
+  return true;
+}
+
+// Whether the cursor shows at (row, column).
+bool CursorAt(const PtyRun& run, int row, int column) {
+  CursorPlace at = e2e::Cursor(run);
+  return at.row == row && at.column == column && run.cursor_visible;
+}
+
+// The title, drawn over the loading message once a key ends the pause.
+ByteStep TitleStep(const std::string& dir) {
+  ByteStep step;
+  step.name = "title, from the loading screen";
   PtyRun run;
-  if (!e2e::StartAtPrompt(run, In(dir))) return Missing("typing at the end of the entry", "no prompt");
-  const int count = 200;
-  size_t before = run.output.size();
+  if (!e2e::StartTool(run, In(dir)) || !e2e::WaitForRawMode(run) ||
+      !e2e::WaitForRow(run, 1, "Loading program, please wait...") ||
+      !e2e::WaitFor(run, [&] { return !run.cursor_visible; })) {
+    step.why_missing = "no loading message";
+    return step;
+  }
+  BeginStep(run, step);
+  // A key typed while the file still loads does not end the pause: type until the title shows.
+  for (int tries = 0; tries < 20 && !e2e::WaitForRow(run, 6, kPromptTrimmed, 150); ++tries) e2e::SendKeys(run, "\x0b");
+  AwaitFrame(run, step, 0, [&] { return CursorAt(run, 6, 41); });
+  e2e::SendKeys(run, "252\r");
+  e2e::WaitForExit(run);
+  return step;
+}
+
+// Typing `count` characters one at a time at the end of the entry, each once the last shows;
+// the line wraps three times.
+ByteStep TypingStep(const std::string& dir, int count) {
+  ByteStep step;
+  step.name = std::to_string(count) + " characters typed, one frame each";
+  PtyRun run;
+  if (!e2e::StartAtPrompt(run, In(dir))) {
+    step.why_missing = "no prompt";
+    return step;
+  }
+  BeginStep(run, step);
   for (int i = 0; i < count; ++i) {
     int offset = 40 + i + 1;  // cells used after this key
     // The entry's cursor stands after its last character: on the next row once one is full.
-    CursorPlace want{6 + offset / 80, offset % 80 + 1};
     e2e::SendKeys(run, std::string(1, static_cast<char>('0' + i % 10)));
-    e2e::WaitFor(run, [&] {
-      CursorPlace at = e2e::Cursor(run);
-      return at.row == want.row && at.column == want.column;
-    });
+    if (!AwaitFrame(run, step, 0, [&] { return CursorAt(run, 6 + offset / 80, offset % 80 + 1); })) break;
   }
-  double per_key = double(run.output.size() - before) / count;
-  Figure("typing a character at the end of the entry", per_key, "B/key", "<=", 4,
-         "average over " + std::to_string(count) + " keys, two wraps included");
+  e2e::SendKeys(run, "\x15" "252\r");
+  e2e::WaitForExit(run);
+  return step;
 }
 
-// A line end that scrolls the region: a whole answer given on row 24, and the entry
-// reaching the end of row 24.
-void ScrollFigures(const std::string& dir) {
-  PtyRun run;
-  if (!e2e::StartAtPrompt(run, In(dir))) return Missing("line end that scrolls the region", "no prompt");
-  e2e::SendKeys(run, "0\r0\r0\r0\r0");
-  if (!e2e::WaitFor(run, [&] { return e2e::RowText(run, 24) == kPromptTrimmed + " 0"; }))
-    return Missing("line end that scrolls the region", "prompt never reached row 24");
-  size_t before = run.output.size();
+// One invalid answer given on row 24: the answer, an empty line, the message, an empty line
+// and the question scroll the region by five rows.
+bool AnswerCycle(PtyRun& run, ByteStep& step) {
+  e2e::SendKeys(run, "0");
+  if (!e2e::WaitFor(run, [&] { return e2e::RowText(run, 24) == kPromptTrimmed + " 0" && CursorAt(run, 24, 42); })) {
+    step.why_missing = "the prompt never reached row 24\n" + e2e::ScreenDump(run);
+    return false;
+  }
+  BeginStep(run, step);
   e2e::SendKeys(run, "\r");
-  e2e::WaitFor(run, [&] {
-    CursorPlace at = e2e::Cursor(run);
-    return e2e::RowText(run, 24) == kPromptTrimmed && at.row == 24 && at.column == 41 &&
+  return AwaitFrame(run, step, 5, [&] {
+    return e2e::RowText(run, 24) == kPromptTrimmed && CursorAt(run, 24, 41) &&
            e2e::RowText(run, 21) == "Invalid number. Please try again.";
   });
-  // Five line ends, each scrolling; the texts between them are 33 and 58 characters, and
-  // the prompt 40.
-  double total = double(run.output.size() - before);
-  double text = 33 + 58 + 40;
-  Figure("line end that scrolls the region (answer)", (total - text) / 5, "B", "<=", 100,
-         "per line end; " + std::to_string(static_cast<int>(total)) + " B for 5 scrolls and " +
-             std::to_string(static_cast<int>(text)) + " characters");
+}
 
+// The answer cycle under two partner lists: every row that scrolls moves for real.
+ByteStep ListCycleStep(const std::string& dir) {
+  ByteStep step;
+  step.name = "an answer cycle under a partner list (5-row scroll)";
+  PtyRun run;
+  if (!e2e::StartAtPrompt(run, In(dir))) {
+    step.why_missing = "no prompt";
+    return step;
+  }
+  e2e::SendKeys(run, "1\rn\r2\rn\r");
+  if (!e2e::WaitFor(run, [&] { return e2e::RowText(run, 24) == kPromptTrimmed && CursorAt(run, 24, 41); })) {
+    step.why_missing = "the lists never filled the screen\n" + e2e::ScreenDump(run);
+    return step;
+  }
+  AnswerCycle(run, step);
+  e2e::SendKeys(run, "\x15" "252\r");
+  e2e::WaitForExit(run);
+  return step;
+}
+
+// The answer cycle on a screen of earlier answer cycles, whose rows repeat every five rows;
+// then the entry filling row 24, whose line end scrolls one row.
+void RepeatingCycleSteps(const std::string& dir, ByteStep& cycle, ByteStep& entry) {
+  cycle.name = "an answer cycle on a screen whose rows repeat every 5 rows";
+  entry.name = "the entry filling the bottom row (1-row scroll)";
+  PtyRun run;
+  if (!e2e::StartAtPrompt(run, In(dir))) {
+    cycle.why_missing = entry.why_missing = "no prompt";
+    return;
+  }
+  e2e::SendKeys(run, "0\r0\r0\r0\r");
+  if (!AnswerCycle(run, cycle)) {
+    entry.why_missing = "no answer cycle";
+    return;
+  }
   e2e::SendKeys(run, std::string(39, '1'));
-  e2e::WaitFor(run, [&] { return e2e::Cursor(run).row == 24 && e2e::Cursor(run).column == 80; });
-  before = run.output.size();
+  if (!e2e::WaitFor(run, [&] { return CursorAt(run, 24, 80); })) {
+    entry.why_missing = "the entry never reached column 80";
+    return;
+  }
+  BeginStep(run, entry);
   e2e::SendKeys(run, "1");  // fills row 24: the cursor goes to the next row, which scrolls
-  e2e::WaitFor(run, [&] {
-    CursorPlace at = e2e::Cursor(run);
-    return at.row == 24 && at.column == 1 && e2e::RowText(run, 23).size() == 80;
-  });
-  Figure("line end that scrolls the region (entry)", double(run.output.size() - before), "B", "<=", 100,
-         "one scroll and one character");
+  AwaitFrame(run, entry, 1, [&] { return CursorAt(run, 24, 1) && e2e::RowText(run, 23).size() == 80; });
   e2e::SendKeys(run, "\x15" "252\r");
   e2e::WaitForExit(run);
 }
 
-// The title screen drawn after the pause.
-void TitleFigure(const std::string& dir) {
-  PtyRun run;
-  if (!e2e::StartTool(run, In(dir)) || !e2e::WaitForRawMode(run) ||
-      !e2e::WaitForRow(run, 1, "Loading program, please wait...") ||
-      !e2e::WaitFor(run, [&] { return !run.cursor_visible; }))
-    return Missing("first paint of the title screen", "no loading message");
-  size_t before = run.output.size();
-  e2e::SendKeys(run, "\x0b");
-  if (!e2e::WaitFor(run, [&] {
-        CursorPlace at = e2e::Cursor(run);
-        return e2e::RowText(run, 6) == kPromptTrimmed && at.row == 6 && at.column == 41 && run.cursor_visible;
-      }))
-    return Missing("first paint of the title screen", "no title");
-  e2e::Pump(run, 50);  // whatever still belongs to the frame
-  double sent = double(run.output.size() - before);
-  // Visible characters: the three title lines, the question and the prompt (its last blank
-  // included, since the cursor stands after it).
-  double visible = 36 * 3 + 58 + 40;
-  double moves = double(CupLength(1, 22) + CupLength(2, 22) + CupLength(3, 22) + CupLength(5, 1) + CupLength(6, 1));
-  Figure("first paint of the title screen", sent, "B", "<=", 1.5 * visible + moves,
-         std::to_string(static_cast<int>(visible)) + " visible characters, 5 rows");
+// The kind of the shipped data with the most partners listed (1 to 248), leaving out the
+// kinds that cannot be bred; 0 when the file is not there.
+int LongestListKind(const std::string& path, int& partners) {
+  static const std::set<int> no_breed = {30,  31,  132, 144, 145, 146, 150, 151, 172, 173, 174, 175,
+                                         201, 236, 238, 239, 240, 243, 244, 245, 249, 250, 251};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 0;
+  std::map<int, std::set<int>> lists;
+  std::string line;
+  for (int pair = 0; pair < 8955 && std::getline(in, line); ++pair) {
+    int first = 0, second = 0;
+    if (std::sscanf(line.c_str(), "%d , %d", &first, &second) == 2 && second >= 1 && second <= 248)
+      lists[first].insert(second);
+  }
+  int best = 0;
+  partners = 0;
+  for (const auto& [kind, list] : lists) {
+    if (no_breed.count(kind) || kind < 1 || kind > 251) continue;
+    if (static_cast<int>(list.size()) > partners) {
+      partners = static_cast<int>(list.size());
+      best = kind;
+    }
+  }
+  return best;
 }
+
+// The longest partner list of the shipped data, asked for at the first question (row 6).
+ByteStep LongListStep() {
+  ByteStep step;
+  step.name = "longest list";
+  const std::string data_dir = std::string(NESTMATE_SOURCE_DIR) + "/data";
+  int partners = 0;
+  int kind = LongestListKind(data_dir + "/nestmate.dat", partners);
+  if (kind == 0) {
+    step.why_missing = "no shipped data";
+    return step;
+  }
+  const int lines = (partners + 4) / 5;
+  step.name = "longest list (" + std::to_string(partners) + " partners, " + std::to_string(lines) + " lines) from row 6";
+  // A copy of the shipped data, so that nothing of the run lands in the source tree.
+  e2e::TempDir copy(false);
+  std::error_code failed;
+  std::filesystem::copy_file(data_dir + "/nestmate.dat", copy.path + "/nestmate.dat", failed);
+  PtyRun run;
+  if (failed || !e2e::StartAtPrompt(run, In(copy.path))) {
+    step.why_missing = "no prompt on the shipped data";
+    return step;
+  }
+  std::string number = std::to_string(kind);
+  e2e::SendKeys(run, number);
+  e2e::WaitFor(run, [&] { return e2e::RowText(run, 6) == kPromptTrimmed + " " + number; });
+  BeginStep(run, step);
+  e2e::SendKeys(run, "\r");
+  // Line ends from row 6: the entry's, an empty line, the heading's, one between list lines
+  // and one after the list; those past row 24 scroll.
+  const int scrolled = std::max(0, 6 + lines + 3 - 24);
+  const std::string question = "Would you like a printout (y/n)?";
+  AwaitFrame(run, step, scrolled, [&] {
+    CursorPlace at = e2e::Cursor(run);
+    return e2e::RowText(run, at.row) == question && at.column == 34 && run.cursor_visible;
+  });
+  e2e::SendKeys(run, "n\r252\r");
+  e2e::WaitForExit(run);
+  return step;
+}
+
+// The ncurses program's bytes for the step's screens (drawn after the screen before the
+// step, which is not counted); -1 with `why` set when they cannot be had or do not show
+// the same screens.
+long NcursesBytes(const ByteStep& step, const std::string& program, std::string& why, std::string& sent) {
+  if (access(program.c_str(), X_OK) != 0) {
+    why = program + " is not built";
+    return -1;
+  }
+  e2e::TempDir dir(false);
+  std::vector<e2e::ReferenceFrame> frames = {{step.before, 0}};
+  for (const StepFrame& f : step.frames) frames.push_back({f.screen, f.scrolled});
+  if (!e2e::WriteReferenceFrames(dir.path + "/frames", frames)) {
+    why = "cannot write the frames";
+    return -1;
+  }
+  PtyRun run;
+  StartOptions options = In(dir.path);
+  options.binary = program;
+  options.arguments = {dir.path + "/frames", dir.path + "/bytes"};
+  options.stdout_path = dir.path + "/ends";
+  if (!e2e::StartTool(run, options) || !e2e::WaitForExit(run, 20000) || e2e::ExitCode(run) != 0) {
+    why = "the ncurses program failed";
+    return -1;
+  }
+  std::ifstream ends_in(dir.path + "/ends"), bytes_in(dir.path + "/bytes", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(bytes_in)), std::istreambuf_iterator<char>());
+  std::vector<size_t> ends;
+  for (size_t end; ends_in >> end;) ends.push_back(end);
+  if (ends.size() != frames.size() || ends.back() > bytes.size()) {
+    why = "the ncurses program drew " + std::to_string(ends.size()) + " of " + std::to_string(frames.size()) + " frames";
+    return -1;
+  }
+  // Each of its screens must be the tool's.
+  e2e::ReplayTerminal terminal(step.before.rows, step.before.columns);
+  size_t at = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    terminal.Feed(bytes.substr(at, ends[i] - at));
+    at = ends[i];
+    std::string diff = e2e::Difference(frames[i].screen, terminal.Shows());
+    if (!diff.empty()) {
+      why = "its frame " + std::to_string(i) + " is not the tool's screen: " + diff;
+      return -1;
+    }
+  }
+  sent = bytes.substr(ends.front(), ends.back() - ends.front());
+  return static_cast<long>(sent.size());
+}
+
+// "" when the cheapest sequence, played after what the tool sent before the step, shows
+// every one of the step's screens; else what differs.
+std::string CheckCheapest(const ByteStep& step) {
+  if (step.cheapest.size() != step.frames.size()) return "it has no sequence for every frame";
+  e2e::ReplayTerminal terminal(step.before.rows, step.before.columns);
+  terminal.Feed(step.before_bytes);
+  for (size_t i = 0; i < step.frames.size(); ++i) {
+    terminal.Feed(step.cheapest[i]);
+    std::string diff = e2e::Difference(step.frames[i].screen, terminal.Shows());
+    if (!diff.empty()) return "frame " + std::to_string(i + 1) + ": " + diff;
+  }
+  return "";
+}
+
+// Prints one step's row: the tool's bytes, ncurses', the cheapest found, the ratio and
+// whether the tool stays within the factor and at or under ncurses.
+void ReportStep(const ByteStep& step, const std::string& reference, bool show) {
+  if (!step.why_missing.empty()) return Missing(step.name.c_str(), step.why_missing);
+  size_t cheapest = 0;
+  for (const std::string& s : step.cheapest) cheapest += s.size();
+  std::string why, ncurses_sent;
+  long ncurses = NcursesBytes(step, reference, why, ncurses_sent);
+  std::string bad = CheckCheapest(step);
+  double ratio = cheapest ? double(step.sent.size()) / double(cheapest) : 0;
+  bool met = bad.empty() && ratio <= kCheapestFactor && (ncurses < 0 || long(step.sent.size()) <= ncurses);
+  std::printf("%-60s %8zu %8s %8zu %6.2f  %s\n", step.name.c_str(), step.sent.size(),
+              ncurses < 0 ? "-" : std::to_string(ncurses).c_str(), cheapest, ratio, met ? "met" : "NOT MET");
+  if (ncurses < 0) std::printf("    ncurses not measured: %s\n", why.c_str());
+  if (!bad.empty()) std::printf("    the cheapest sequence does not draw the same screens: %s\n", bad.c_str());
+  if (show) {
+    std::printf("    tool:     %s\n", e2e::Printable(step.sent).c_str());
+    std::string all;
+    for (const std::string& s : step.cheapest) all += s;
+    std::printf("    cheapest: %s\n", e2e::Printable(all).c_str());
+    std::printf("    ncurses:  %s\n", e2e::Printable(ncurses_sent).c_str());
+  }
+}
+
+// Every byte step, measured and reported in a table.
+void ByteFigures(const std::string& dir, const std::string& reference, bool show) {
+  std::printf("%-60s %8s %8s %8s %6s  (target: <= %.2f x cheapest, <= ncurses)\n", "bytes per step", "tool",
+              "ncurses", "cheapest", "ratio", kCheapestFactor);
+  ByteStep title = TitleStep(dir);
+  title.cheapest = e2e::CheapestTitle();
+  ReportStep(title, reference, show);
+
+  const int keys = 200;
+  ByteStep typing = TypingStep(dir, keys);
+  typing.cheapest = e2e::CheapestTyping(keys);
+  ReportStep(typing, reference, show);
+
+  ByteStep list_cycle = ListCycleStep(dir);
+  list_cycle.cheapest = {e2e::CheapestScrollingCycle()};
+  ReportStep(list_cycle, reference, show);
+
+  ByteStep repeating, entry;
+  RepeatingCycleSteps(dir, repeating, entry);
+  repeating.cheapest = {e2e::CheapestRepeatingCycle()};
+  entry.cheapest = {e2e::CheapestBottomEntry()};
+  ReportStep(repeating, reference, show);
+  ReportStep(entry, reference, show);
+
+  ByteStep list = LongListStep();
+  if (!list.frames.empty()) list.cheapest = {e2e::CheapestLongList(list.before, list.frames[0].screen)};
+  ReportStep(list, reference, show);
+}
+
+// --- time and memory -----------------------------------------------------------------------
 
 // Start to the loading message on the terminal, against `tput clear` in the same runs.
 void StartFigure(const std::string& dir) {
@@ -208,81 +469,22 @@ void IdleFigures(const std::string& dir) {
          "ru_maxrss " + std::to_string(run.usage.ru_maxrss) + " kB");
 }
 
-// The kind of the shipped data with the most partners listed (1 to 248), leaving out the
-// kinds that cannot be bred; 0 when the file is not there.
-int LongestListKind(const std::string& path, int& partners) {
-  static const std::set<int> no_breed = {30,  31,  132, 144, 145, 146, 150, 151, 172, 173, 174, 175,
-                                         201, 236, 238, 239, 240, 243, 244, 245, 249, 250, 251};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
-  std::map<int, std::set<int>> lists;
-  std::string line;
-  for (int pair = 0; pair < 8955 && std::getline(in, line); ++pair) {
-    int first = 0, second = 0;
-    if (std::sscanf(line.c_str(), "%d , %d", &first, &second) == 2 && second >= 1 && second <= 248)
-      lists[first].insert(second);
-  }
-  int best = 0;
-  partners = 0;
-  for (const auto& [kind, list] : lists) {
-    if (no_breed.count(kind) || kind < 1 || kind > 251) continue;
-    if (static_cast<int>(list.size()) > partners) {
-      partners = static_cast<int>(list.size());
-      best = kind;
-    }
-  }
-  return best;
-}
-
-// The longest partner list of the shipped data drawn on the screen.
-void PartnerListFigure() {
-  const std::string data_dir = std::string(NESTMATE_SOURCE_DIR) + "/data";
-  int partners = 0;
-  int kind = LongestListKind(data_dir + "/nestmate.dat", partners);
-  if (kind == 0) return Missing("longest partner list on the screen", "no shipped data");
-  // A copy of the shipped data, so that nothing of the run lands in the source tree.
-  e2e::TempDir copy(false);
-  std::error_code failed;
-  std::filesystem::copy_file(data_dir + "/nestmate.dat", copy.path + "/nestmate.dat", failed);
-  if (failed) return Missing("longest partner list on the screen", "cannot copy the shipped data");
-  PtyRun run;
-  if (!e2e::StartAtPrompt(run, In(copy.path))) return Missing("longest partner list on the screen", "no prompt");
-  std::string number = std::to_string(kind);
-  e2e::SendKeys(run, number);
-  e2e::WaitFor(run, [&] { return e2e::RowText(run, 6) == kPromptTrimmed + " " + number; });
-  size_t before = run.output.size();
-  e2e::SendKeys(run, "\r");
-  const std::string question = "Would you like a printout (y/n)?";
-  if (!e2e::WaitFor(run, [&] {
-        CursorPlace at = e2e::Cursor(run);
-        return e2e::RowText(run, at.row) == question && at.column == 34 && run.cursor_visible;
-      }))
-    return Missing("longest partner list on the screen", "no printout question\n" + e2e::ScreenDump(run));
-  e2e::Pump(run, 50);
-  double sent = double(run.output.size() - before);
-  const int lines = (partners + 4) / 5;
-  // Visible: the heading, 14 characters an entry, the question with "? ".
-  double visible = 55 + 14.0 * partners + 33;
-  double moves = double(lines) * CupLength(24, 1);
-  Figure("longest partner list on the screen", sent, "B", "<=", 1.3 * visible + moves,
-         "kind " + number + ", " + std::to_string(partners) + " partners on " + std::to_string(lines) + " lines");
-  e2e::SendKeys(run, "n\r252\r");
-  e2e::WaitForExit(run);
-}
-
 }  // namespace
 
 // Measures every figure in turn, on a fixture in a temp directory.
-int main() {
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
+  std::string reference = std::string(NESTMATE_BINARY_DIR) + "/ncurses_reference";
+  bool show = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--show") show = true;
+    else reference = argv[i];
+  }
   std::string dir = e2e::MakeTempDir();
   if (dir.empty()) return 0;
   e2e::WriteDataFixture(dir);
   std::printf("Terminal figures of %s on xterm-256color, 80x25\n", NESTMATE_BINARY);
-  TypingFigure(dir);
-  ScrollFigures(dir);
-  TitleFigure(dir);
-  PartnerListFigure();
+  ByteFigures(dir, reference, show);
   StartFigure(dir);
   IdleFigures(dir);
   e2e::RemoveTree(dir);

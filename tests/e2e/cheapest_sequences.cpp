@@ -1,0 +1,113 @@
+// cheapest_sequences.cpp: the cheapest sequences found for the measured steps, derived by
+// hand. The rules they were found by:
+// - only sequences of xterm-256color's terminfo entry (REP, SU, RI, LF, CR, BS and cursor
+//   moves included), the cursor shown with its `cnorm` and shaped with its `Ss`, and
+//   nothing whose effect hangs on terminal state the tool cannot know (tab stops);
+// - every character that changes must be written (one byte each here, all ASCII), a run of
+//   six or more of one character costs less with REP (glyph plus CSI n b);
+// - a row change costs at least one byte (LF), a column change too (CR or BS), so a change
+//   of both costs at least two; a skip over cells already right costs the fewer of the
+//   cells themselves and CSI n C;
+// - a line feed on the last row of the scroll region scrolls it for one byte, and where the
+//   bottom row is blank before and after, a line feed on it scrolls the whole screen alike.
+// Each sequence starts from the terminal state the tool left before the step (cursor, pen,
+// scroll region); the terminal figures play it there and compare every screen with the tool's.
+#include "cheapest_sequences.h"
+
+#include <cstddef>
+
+namespace e2e {
+namespace {
+
+const std::string kQuestion = "Please enter the number of the CRITTER that you would like";
+const std::string kPrompt = "to breed, and press Enter. 252 to quit. ";  // with its blank: the cursor
+                                                                          // stands after it
+const std::string kInvalid = "Invalid number. Please try again.";
+const std::string kTitle = "CRITTER BREEDING COMPATABILITY INDEX";
+
+// The cheaper of skipping `n` cells already right by writing them and by CSI n C.
+std::string Skip(const std::string& cells) {
+  std::string move = "\x1b[" + std::to_string(cells.size()) + "C";
+  return move.size() < cells.size() ? move : cells;
+}
+
+// One screen row as UTF-8, from column `from` (1-based) to its last non-blank cell, with
+// every run of blanks inside it skipped at the cheapest.
+std::string RowFrom(const Screen& s, int row, int from) {
+  std::string text;
+  int last = s.columns;
+  auto ch = [&](int c) { return s.cells[static_cast<size_t>((row - 1) * s.columns + c - 1)].ch; };
+  while (last >= from && (ch(last) == 0 || ch(last) == ' ')) --last;
+  std::string blanks;
+  for (int c = from; c <= last; ++c) {
+    uint32_t u = ch(c);
+    if (u == 0 || u == ' ') {
+      blanks += ' ';
+      continue;
+    }
+    text += Skip(blanks);
+    blanks.clear();
+    text += static_cast<char>(u);  // the list and its heading are ASCII
+  }
+  return text;
+}
+
+}  // namespace
+
+// From the loading message (cursor hidden after it at 1,32; the pen the terminal's own):
+// CR; row 1's 21 blanks over the message by REP (6 bytes, fewer than erasing and moving
+// back); yellow; the dashes by REP; LF keeps the column, so CSI 36 D gets to column 22 of
+// the next row in 6 bytes (a cursor address takes 7); the title; the same to row 3 and its
+// dashes; the pen back by SGR 0; CR LF LF to row 5; the question; CR LF; the prompt with
+// its blank; the cursor shown and shaped as an underline. 195 bytes.
+std::vector<std::string> CheapestTitle() {
+  const std::string dashes = "-\x1b[35b";
+  return {"\r \x1b[20b\x1b[93m" + dashes + "\n\x1b[36D" + kTitle + "\n\x1b[36D" + dashes + "\x1b[m\r\n\n" +
+          kQuestion + "\r\n" + kPrompt + "\x1b[?12l\x1b[?25h\x1b[4 q"};
+}
+
+// Each key is its own character; the key that fills column 80 leaves the terminal's wrap
+// pending, so CR LF puts the cursor on the next row where the entry goes on (a line feed
+// alone would keep column 80). The entry starts in column 41 of row 6.
+std::vector<std::string> CheapestTyping(int keys) {
+  std::vector<std::string> frames;
+  for (int i = 0; i < keys; ++i) {
+    std::string frame(1, static_cast<char>('0' + i % 10));
+    if ((40 + i + 1) % 80 == 0) frame += "\r\n";
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+// The answer cycle under a partner list, from the cursor after the "0" on row 24, the
+// scroll region set to rows 1-24: the text goes out as it flows, every line end on the
+// region's last row scrolling it. CR LF (the answer's line end), LF (the empty line), the
+// message, CR LF, LF, the question, CR LF, the prompt. Five scrolls cost five bytes, three
+// column changes three; every character is needed: 139 bytes. Scrolling first by SU and
+// then moving to each row costs 145.
+std::string CheapestScrollingCycle() { return "\r\n\n" + kInvalid + "\r\n\n" + kQuestion + "\r\n" + kPrompt; }
+
+// The same cycle on a screen of earlier cycles: the rows repeat every five rows, so after
+// the scroll only row 1 (the dashes become the message) and the answer's "0" differ, and
+// not scrolling at all is cheapest. Home, the message, erase the rest of the dashes, to
+// row 24 column 41, a blank over the "0" and back: 49 bytes.
+std::string CheapestRepeatingCycle() { return "\x1b[H" + kInvalid + "\x1b[K\x1b[24;41H \b"; }
+
+// The key that fills row 24 column 80: write it, and the cursor's move to the next row is
+// the scroll itself (CR LF on the region's last row). 3 bytes.
+std::string CheapestBottomEntry() { return "1\r\n"; }
+
+// The longest list, from the cursor after the kind number on row 6, no scroll region set,
+// row 25 blank: the text goes out as it flows. CR LF LF to the heading's row; the heading;
+// each list line after CR LF, its blanks skipped at the cheapest. Row 25 is blank before
+// and after, so the lines that reach it scroll the whole screen with their line feeds, as
+// a region would; after the question written on row 25, a last LF scrolls it to row 24
+// and RI brings the cursor up to it (cheaper than setting a region). `after` is the
+// tool's screen, whose rows 5-24 hold the heading, the list and the question.
+std::string CheapestLongList(const Screen& /*before*/, const Screen& after) {
+  std::string s = "\r\n\n" + RowFrom(after, 5, 1);
+  for (int row = 6; row <= 23; ++row) s += "\r\n" + RowFrom(after, row, 1);
+  return s + "\r\nWould you like a printout (y/n)? \n\x1bM";
+}
+
+}  // namespace e2e
