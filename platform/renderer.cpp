@@ -1,6 +1,8 @@
-// renderer.cpp: the shadow diff, cursor motion, scrolling by the terminal's scroll region,
-// colours and cursor shapes, all from precomputed strings; the part of the screen that a
-// smaller terminal shows.
+// renderer.cpp: the shadow diff drawn at the fewest bytes: cursor moves by cost, runs of one
+// glyph by the terminal's repeat, the cheaper of attribute changes and a reset, and for
+// scrolled rows the cheapest of redrawing, scrolling first and scrolling as the text flows;
+// colours and cursor shapes from precomputed strings; the part of the screen that a smaller
+// terminal shows.
 #include "platform/renderer.h"
 
 #include <algorithm>
@@ -72,32 +74,45 @@ bool PenFits(const Renderer& r, Cell c) {
   return r.pen == want;
 }
 
-// Switches the terminal to `target` by the fewest attribute strings (a reset only when
-// an attribute must go off).
-void SetPen(Renderer& r, int target) {
-  int p = r.pen;
-  if (p == target) return;
+// --- attributes ----------------------------------------------------------------------------
+
+std::string PenFromDefault(const Renderer& r, int pen);
+
+// The attribute strings that turn pen `p` into `target` without a full reset; false when
+// an attribute must go off that only a reset turns off.
+bool PenSteps(const Renderer& r, int p, int target, std::string& out) {
   const TerminalCaps& c = r.caps;
-  if (p < 0 || ((p & kBold) && !(target & kBold)) || ((p & kBlink) && !(target & kBlink)) ||
-      ((p & kReverse) && !(target & kReverse))) {
-    r.out += c.sgr0;
-    p = kDefaultPen;
+  out.clear();
+  if (((p & kBold) && !(target & kBold)) || ((p & kBlink) && !(target & kBlink)) ||
+      ((p & kReverse) && !(target & kReverse)))
+    return false;
+  if ((Fg(p) != kFgDefault && Fg(target) == kFgDefault) || (Bg(p) != kBgDefault && Bg(target) == kBgDefault)) {
+    if (c.op.empty()) return false;
+    out += c.op;
+    p = (p & (kBold | kBlink | kReverse)) | kDefaultPen;
   }
-  if ((Fg(p) != kFgDefault && Fg(target) == kFgDefault) ||
-      (Bg(p) != kBgDefault && Bg(target) == kBgDefault)) {
-    if (!c.op.empty()) {
-      r.out += c.op;
-      p = (p & (kBold | kBlink)) | kDefaultPen;
-    } else {
-      r.out += c.sgr0;
-      p = kDefaultPen;
-    }
+  if (Fg(target) != Fg(p)) out += r.fg_seq[Fg(target)];
+  if (Bg(target) != Bg(p)) out += r.bg_seq[Bg(target)];
+  if ((target & kBold) && !(p & kBold)) out += c.bold;
+  if ((target & kBlink) && !(p & kBlink)) out += c.blink;
+  if ((target & kReverse) && !(p & kReverse)) out += c.rev;
+  return true;
+}
+
+// Switches the terminal to `target` by the shorter of changing the attributes that differ
+// and a reset followed by the attributes wanted.
+void SetPen(Renderer& r, int target) {
+  if (r.pen == target) return;
+  // The first reset is the full one: it also undoes a character set someone else chose.
+  std::string best = (r.reset_sent ? r.short_sgr0 : r.caps.sgr0) + PenFromDefault(r, target);
+  bool resets = true;
+  std::string steps;
+  if (r.pen >= 0 && PenSteps(r, r.pen, target, steps) && steps.size() < best.size()) {
+    best = std::move(steps);
+    resets = false;
   }
-  if (Fg(target) != Fg(p)) r.out += r.fg_seq[Fg(target)];
-  if (Bg(target) != Bg(p)) r.out += r.bg_seq[Bg(target)];
-  if ((target & kBold) && !(p & kBold)) r.out += c.bold;
-  if ((target & kBlink) && !(p & kBlink)) r.out += c.blink;
-  if ((target & kReverse) && !(p & kReverse)) r.out += c.rev;
+  r.out += best;
+  r.reset_sent = r.reset_sent || resets;
   r.pen = target;
 }
 
@@ -111,82 +126,72 @@ void SetErasePen(Renderer& r) {
   if (r.pen < 0 || Bg(r.pen) != kBgDefault || (r.pen & kReverse)) SetPen(r, kDefaultPen);
 }
 
-// The expanded `cap` kept in `cache[index]`: tparm runs once per entry, not per frame.
-const std::string& Cached(std::vector<std::string>& cache, size_t index, const std::string& cap,
-                          int p1, int p2 = 0) {
-  std::string& s = cache[index];
-  if (s.empty()) s = Expand(cap, p1, p2);
-  return s;
-}
+// --- cursor motion -------------------------------------------------------------------------
 
 // The last row the terminal scrolls when a line feed reaches it.
 int ScrollBottom(const Renderer& r) { return r.region_set ? r.height - 2 : r.term_height - 1; }
 
-// Moves the terminal's cursor to (row, col) by the shortest of the moves the terminal has.
-void MoveTo(Renderer& r, int row, int col) {
-  if (r.cur_row == row && r.cur_col == col) return;
-  const TerminalCaps& c = r.caps;
-  const std::string& cup =
-      Cached(r.cup_cache, static_cast<size_t>(row * r.term_width + col), c.cup, row, col);
-  std::string best = cup;
-  auto consider = [&best](std::string s) {
-    if (!s.empty() && s.size() < best.size()) best = std::move(s);
+// Whether (row, col) is the cell now shown in reverse video as the insert cursor.
+bool IsReversedCell(const Renderer& r, int row, int col) { return row == r.reversed_row && col == r.reversed_col; }
+
+// The cheapest string from the terminal's cursor to (row, col); writing cells again that
+// already show what they hold is one of the ways.
+std::string MoveString(Renderer& r, int row, int col) {
+  auto rewrite = [&r](int on, int from, int to, std::string& glyphs) {
+    if (on >= r.height || to > r.width || !r.row_known[static_cast<size_t>(on)]) return false;
+    glyphs.clear();
+    for (int k = from; k < to; ++k) {
+      Cell cell = r.shown[Index(r, on, k)];
+      if (!PenFits(r, cell) || IsReversedCell(r, on, k)) return false;
+      const Utf8Glyph& g = Cp437Glyph(cell.ch);
+      glyphs.append(g.bytes, g.size);
+    }
+    return true;
   };
-  if (r.cur_row == row && r.cur_col >= 0) {
-    int d = col - r.cur_col;
-    if (d > 0 && d <= 4 && row < r.height) {
-      // Writing the cells again that are already right can be shorter than a move.
-      std::string again;
-      bool ok = r.row_known[static_cast<size_t>(row)] != 0;
-      for (int k = r.cur_col; ok && k < col; ++k) {
-        Cell cell = r.shown[Index(r, row, k)];
-        if (!PenFits(r, cell)) ok = false;
-        const Utf8Glyph& g = Cp437Glyph(cell.ch);
-        again.append(g.bytes, g.size);
-      }
-      if (ok) consider(std::move(again));
-      if (!c.cuf1.empty() && d <= 2) {
-        std::string s;
-        for (int k = 0; k < d; ++k) s += c.cuf1;
-        consider(std::move(s));
-      }
-      if (!c.cuf.empty()) consider(Cached(r.cuf_cache, static_cast<size_t>(d), c.cuf, d));
-    } else if (d < 0) {
-      if (!c.cub1.empty() && -d <= 4) {
-        std::string s;
-        for (int k = 0; k < -d; ++k) s += c.cub1;
-        consider(std::move(s));
-      }
-      if (!c.cub.empty()) consider(Cached(r.cub_cache, static_cast<size_t>(-d), c.cub, -d));
-    }
-    if (!c.hpa.empty()) consider(Cached(r.hpa_cache, static_cast<size_t>(col), c.hpa, col));
-  }
-  if (r.cur_row >= 0 && !c.cr.empty()) {
-    // Carriage return, then down a line by line feed where that cannot scroll.
-    std::string s = c.cr;
-    bool ok = true;
-    if (row == r.cur_row + 1) {
-      ok = c.cud1 == "\n" && r.cur_row != ScrollBottom(r) && r.cur_row < r.term_height - 1;
-      s += c.cud1;
-    } else if (row != r.cur_row) {
-      ok = false;
-    }
-    if (ok && col > 0) {
-      if (c.cuf.empty()) ok = false;
-      else s += Cached(r.cuf_cache, static_cast<size_t>(col), c.cuf, col);
-    }
-    if (ok) consider(std::move(s));
-  }
-  r.out += best;
+  CursorState at{r.cur_row, r.cur_col, r.wrap_pending};
+  return ShortestMove(r.moves, at, row, col, ScrollBottom(r), rewrite);
+}
+
+// Moves the terminal's cursor to (row, col) by the cheapest way.
+void MoveTo(Renderer& r, int row, int col) {
+  if (r.cur_row == row && r.cur_col == col && !r.wrap_pending) return;
+  r.out += MoveString(r, row, col);
   r.cur_row = row;
   r.cur_col = col;
+  r.wrap_pending = false;
+}
+
+// Moves the cursor onto row `row`, to whichever column is cheapest to reach (a line feed
+// there keeps the column).
+void MoveToRow(Renderer& r, int row) {
+  if (r.cur_row == row && !r.wrap_pending) return;
+  if (r.cur_row >= 0 && !r.wrap_pending && MoveString(r, row, r.cur_col).size() <= MoveString(r, row, 0).size()) {
+    MoveTo(r, row, r.cur_col);
+  } else {
+    MoveTo(r, row, 0);
+  }
+}
+
+// --- cells ---------------------------------------------------------------------------------
+
+// Notes where the cursor is after a glyph went into the last column.
+void AfterLastColumn(Renderer& r, int row, int col) {
+  const TerminalCaps& c = r.caps;
+  if (c.wraps_at_margin && c.wrap_deferred) {
+    r.cur_row = row;
+    r.cur_col = col;
+    r.wrap_pending = true;
+  } else if (c.wraps_at_margin) {
+    r.cur_row = r.cur_col = -1;  // wrapped, or scrolled: place anew
+  } else {
+    r.cur_col = col;  // the cursor stays at the margin
+  }
 }
 
 // Writes one cell at (row, col) and notes it as shown; `pen` (when not -1) instead of the
 // cell's own attributes.
 void PutCell(Renderer& r, int row, int col, Cell cell, int pen = -1) {
   const TerminalCaps& c = r.caps;
-  r.shown[Index(r, row, col)] = cell;
   bool last_column = col == r.term_width - 1;
   bool scrolls = last_column && c.wraps_at_margin && !c.wrap_deferred &&
                  (row == r.term_height - 1 || (r.region_set && row == r.height - 2));
@@ -194,6 +199,7 @@ void PutCell(Renderer& r, int row, int col, Cell cell, int pen = -1) {
     // No way to stop the wrap: draw the cell one to the left and push it right by
     // inserting a character, then draw the left neighbour again.
     if (c.ich1.empty() || col == 0) return;
+    r.shown[Index(r, row, col)] = cell;
     Cell left = r.shown[Index(r, row, col - 1)];
     MoveTo(r, row, col - 1);
     if (pen >= 0) SetPen(r, pen);
@@ -209,18 +215,41 @@ void PutCell(Renderer& r, int row, int col, Cell cell, int pen = -1) {
     r.cur_col = col;
     return;
   }
+  r.shown[Index(r, row, col)] = cell;
   MoveTo(r, row, col);
   if (pen >= 0) SetPen(r, pen);
   else SetPenFor(r, cell);
   if (scrolls) r.out += c.rmam;
   const Utf8Glyph& g = Cp437Glyph(cell.ch);
   r.out.append(g.bytes, g.size);
-  if (scrolls) r.out += c.smam;
-  if (!last_column) {
+  if (scrolls) {
+    r.out += c.smam;
+    r.cur_row = r.cur_col = -1;  // where a margin write leaves the cursor differs by terminal
+  } else if (last_column) {
+    AfterLastColumn(r, row, col);
+  } else {
     r.cur_col = col + 1;
-  } else if (c.wraps_at_margin) {
-    r.cur_row = r.cur_col = -1;  // wrap pending or wrapped: terminals differ, so place anew
   }
+}
+
+// Writes `count` cells of one look from (row, col) as the glyph and the terminal's repeat of
+// it, right after each other so that nothing comes between the glyph and its repeat.
+void PutRun(Renderer& r, int row, int col, int count, const Cell* want) {
+  MoveTo(r, row, col);
+  SetPenFor(r, want[0]);
+  const Utf8Glyph& g = Cp437Glyph(want[0].ch);
+  r.out.append(g.bytes, g.size);
+  r.out += r.rep_tail.Get(count);
+  std::copy(want, want + count, &r.shown[Index(r, row, col)]);
+  r.cur_col = col + count;
+}
+
+// Whether `count` cells of `cell`'s look cost fewer bytes as a glyph and its repeat.
+bool RepeatPays(Renderer& r, Cell cell, int count) {
+  if (count < 2 || r.rep_tail.cap.empty()) return false;
+  size_t glyph = Cp437Glyph(cell.ch).size;
+  const std::string& tail = r.rep_tail.Get(count);
+  return !tail.empty() && glyph + tail.size() < glyph * static_cast<size_t>(count);
 }
 
 // Erases from (row, col) to the end of the terminal's row, as blanks in the default colours.
@@ -231,98 +260,313 @@ void EraseToEnd(Renderer& r, int row, int col, int width) {
   for (int k = col; k < width; ++k) r.shown[Index(r, row, k)] = Cell{' ', 7};
 }
 
-// Brings one row of the terminal to the image: changed cells only, with an erase where
-// blanks make that shorter.
-void DrawRow(Renderer& r, const ScreenImage& image, int row, int width) {
-  const Cell* want = &image.cells[Index(r, row, 0)];
+// --- rows ----------------------------------------------------------------------------------
+
+// What drawing one row may change, kept to try another way of drawing it.
+struct RowMark {
+  size_t out_size;
+  std::string out_tail;  // what the way drawn since the mark sent
+  std::vector<Cell> cells;
+  uint8_t known;
+  int cur_row, cur_col;
+  bool wrap_pending;
+  int pen;
+  bool reset_sent;
+};
+
+// The state of row `row` now, with what was sent since `from`.
+RowMark MarkRow(const Renderer& r, int row, size_t from) {
+  auto first = r.shown.begin() + static_cast<std::ptrdiff_t>(Index(r, row, 0));
+  return RowMark{from, r.out.substr(from), std::vector<Cell>(first, first + r.width),
+                 r.row_known[static_cast<size_t>(row)], r.cur_row, r.cur_col, r.wrap_pending, r.pen, r.reset_sent};
+}
+
+// Puts row `row` and what was sent back to `mark`.
+void BackToRow(Renderer& r, int row, const RowMark& mark) {
+  r.out.resize(mark.out_size);
+  r.out += mark.out_tail;
+  std::copy(mark.cells.begin(), mark.cells.end(), r.shown.begin() + static_cast<std::ptrdiff_t>(Index(r, row, 0)));
+  r.row_known[static_cast<size_t>(row)] = mark.known;
+  r.cur_row = mark.cur_row;
+  r.cur_col = mark.cur_col;
+  r.wrap_pending = mark.wrap_pending;
+  r.pen = mark.pen;
+  r.reset_sent = mark.reset_sent;
+}
+
+// Brings row `row` of the terminal to `want`: changed cells only, runs of one look by the
+// repeat, the rest of the row by an erase where only default blanks follow; with
+// `erase_first`, the row is erased from its first change before anything is drawn.
+void DrawRowCells(Renderer& r, int row, const Cell* want, int width, bool erase_first) {
   Cell* have = &r.shown[Index(r, row, 0)];
   bool known = r.row_known[static_cast<size_t>(row)] != 0;
-  if (known && std::equal(want, want + width, have)) return;
   auto differs = [&](int k) { return !known || !Same(r, want[k], have[k]); };
   int first = 0;
   while (first < width && !differs(first)) ++first;
-  if (first == width) {
-    std::copy(want, want + width, have);
-    return;
-  }
-  int last = width - 1;
-  while (!differs(last)) --last;
-  // Default blanks from `tail` on: an erase to the end of the row draws them all.
-  int tail = width;
-  while (tail > 0 && IsDefaultBlank(r, want[tail - 1])) --tail;
   bool can_erase = !r.caps.el.empty();
-  if (can_erase && known) {
-    // Erasing first pays when many cells become blank; cells already right after the
-    // erase point must then be drawn again.
-    int gain = 0, loss = 0;
-    for (int k = first; k < width; ++k) {
-      bool blank = IsDefaultBlank(r, want[k]);
-      if (blank && differs(k)) ++gain;
-      if (!blank && !differs(k)) ++loss;
-    }
-    if (gain - loss > 8) {
-      EraseToEnd(r, row, first, width);
-      known = true;
-    }
-  } else if (can_erase && !known) {
+  if (first < width && erase_first && can_erase) {
     EraseToEnd(r, row, first, width);
     known = true;
   }
   r.row_known[static_cast<size_t>(row)] = 1;
-  for (int k = first; k < width; ++k) {
-    if (known && Same(r, want[k], have[k])) {
+  int last = width - 1;
+  while (last >= first && !differs(last)) --last;
+  // Default blanks from `tail` on: an erase to the end of the row draws them all.
+  int tail = width;
+  while (tail > 0 && IsDefaultBlank(r, want[tail - 1])) --tail;
+  for (int k = first; k <= last;) {
+    if (!differs(k)) {
       have[k] = want[k];
+      ++k;
       continue;
     }
     if (k >= tail && can_erase && last - k + 1 > static_cast<int>(r.caps.el.size())) {
       EraseToEnd(r, row, k, width);
-      for (int j = k; j < width; ++j) have[j] = want[j];
+      std::copy(want + k, want + width, have + k);
       return;
     }
+    // The run of one look from here, up to its last change. It stops two columns short of
+    // the margin: a repeat that ends next to the last column leaves some terminals (libvterm)
+    // with the wrap pending, so that the last column's glyph would go to the next row.
+    int end = k;
+    while (end < last && end + 1 < r.term_width - 2 && Same(r, want[end + 1], want[k])) ++end;
+    while (end > k && !differs(end)) --end;
+    if (RepeatPays(r, want[k], end - k + 1)) {
+      PutRun(r, row, k, end - k + 1, want + k);
+      k = end + 1;
+      continue;
+    }
     PutCell(r, row, k, want[k]);
+    ++k;
+  }
+  // The shadow holds the image's own cells wherever the terminal shows their look.
+  for (int k = 0; k < width; ++k) {
+    if (Same(r, want[k], have[k])) have[k] = want[k];
   }
 }
 
-// Scrolls rows 1..height-1 of the terminal up by `n` with its scroll region (or by deleting
-// and inserting lines); false when the terminal can do neither.
-bool ScrollRegionUp(Renderer& r, int n) {
-  const TerminalCaps& c = r.caps;
-  int h = r.height;
-  if (n <= 0 || n >= h - 1 || r.term_height < h || r.term_width < r.width) return false;
-  if (!c.csr.empty() && !c.ind.empty()) {
-    if (!r.region_set) {
-      r.out += Expand(c.csr, 0, h - 2);
-      r.region_set = true;
-      r.cur_row = r.cur_col = -1;  // setting the region homes the cursor on most terminals
-    }
-    MoveTo(r, h - 2, 0);
-    SetErasePen(r);
-    std::string many = n > 1 ? Expand(c.indn, n) : std::string();
-    if (!many.empty() && many.size() < c.ind.size() * static_cast<size_t>(n)) {
-      r.out += many;
-    } else {
-      for (int k = 0; k < n; ++k) r.out += c.ind;
-    }
-    r.cur_row = h - 2;  // a line feed at the region's bottom leaves the cursor in place
-    r.cur_col = 0;
-  } else if (!c.il1.empty() && !c.dl1.empty() && !r.region_set) {
-    // Delete at the top, insert above the bottom row: the bottom row stays in place.
-    SetErasePen(r);
-    MoveTo(r, 0, 0);
-    for (int k = 0; k < n; ++k) r.out += c.dl1;
-    MoveTo(r, h - 1 - n, 0);
-    for (int k = 0; k < n; ++k) r.out += c.il1;
-  } else {
-    return false;
-  }
+// Brings terminal row `row` to `want` by the cheaper of drawing the changes and erasing
+// the row from its first change first.
+void DrawRowAs(Renderer& r, int row, const Cell* want, int width) {
+  bool known = r.row_known[static_cast<size_t>(row)] != 0;
+  if (known && std::equal(want, want + width, &r.shown[Index(r, row, 0)])) return;
+  if (!known || r.caps.el.empty()) return DrawRowCells(r, row, want, width, true);
+  size_t start = r.out.size();
+  RowMark before = MarkRow(r, row, start);
+  DrawRowCells(r, row, want, width, false);
+  RowMark plain = MarkRow(r, row, start);
+  BackToRow(r, row, before);
+  DrawRowCells(r, row, want, width, true);
+  if (r.out.size() - start >= plain.out_tail.size()) BackToRow(r, row, plain);
+}
+
+// Draws every row the terminal shows of `image`.
+void DrawRows(Renderer& r, const ScreenImage& image) {
+  int rows = std::min(r.height, r.term_height);
+  int cols = std::min(r.width, r.term_width);
+  for (int row = 0; row < rows; ++row) DrawRowAs(r, row, &image.cells[Index(r, row, 0)], cols);
+}
+
+// --- scrolling -----------------------------------------------------------------------------
+
+// Moves what the shadow holds of rows `n`..`bottom` up to 0..bottom-n; the rows that come
+// in at the bottom are blank, as a scroll leaves them with the erase pen.
+void ShiftShadow(Renderer& r, int n, int bottom) {
   auto w = static_cast<std::ptrdiff_t>(r.width);
-  auto rows = static_cast<std::ptrdiff_t>(h - 1);
+  auto rows = static_cast<std::ptrdiff_t>(bottom + 1);
+  n = std::min(n, bottom + 1);
   std::copy(r.shown.begin() + n * w, r.shown.begin() + rows * w, r.shown.begin());
   std::fill(r.shown.begin() + (rows - n) * w, r.shown.begin() + rows * w, Cell{' ', 7});
   std::copy(r.row_known.begin() + n, r.row_known.begin() + rows, r.row_known.begin());
   std::fill(r.row_known.begin() + (rows - n), r.row_known.begin() + rows, uint8_t{1});
+}
+
+// One way of drawing a frame whose rows 1..height-1 scrolled.
+enum class Scroll {
+  kNone,          // no scroll: the changed cells are drawn where they are
+  kFirst,         // scroll first (by the terminal's count form where it has one), then draw
+  kAsItFlows,     // draw the rows that stay where they were, then scroll a row at a time with a
+                  //   line feed on the last row, drawing each new row there as it comes in
+  kInsertDelete,  // without a scroll region: delete lines at the top, insert above the bottom row
+};
+
+// One way to try: how, and the last row of what scrolls (the region's, or the screen's
+// where the bottom row is blank before and after and so may scroll with it).
+struct Way {
+  Scroll scroll;
+  int bottom;
+};
+
+// Whether the whole screen may scroll in place of the region: the terminal is the image's
+// height, no region is set, and the bottom row is blank in the default colours before and
+// after the frame.
+bool ScreenMayScroll(const Renderer& r, const ScreenImage& image) {
+  int last = r.height - 1;
+  if (r.region_set || r.term_height != r.height || !r.row_known[static_cast<size_t>(last)]) return false;
+  for (int col = 0; col < r.width; ++col) {
+    if (!IsDefaultBlank(r, r.shown[Index(r, last, col)]) || !IsDefaultBlank(r, image.cells[Index(r, last, col)]))
+      return false;
+  }
   return true;
 }
+
+// The ways a frame scrolled by `image.scrolled` may be drawn on this terminal.
+std::vector<Way> WaysFor(const Renderer& r, const ScreenImage& image) {
+  std::vector<Way> ways = {{Scroll::kNone, 0}};
+  const TerminalCaps& c = r.caps;
+  int h = r.height;
+  if (image.scrolled <= 0 || h < 3 || r.term_height < h || r.term_width < r.width) return ways;
+  if (!c.csr.empty() && !c.ind.empty()) {
+    ways.push_back({Scroll::kFirst, h - 2});
+    ways.push_back({Scroll::kAsItFlows, h - 2});
+  } else if (!c.il1.empty() && !c.dl1.empty() && !r.region_set) {
+    ways.push_back({Scroll::kInsertDelete, h - 2});
+  }
+  // A region, once set, serves every later scroll at no cost, where scrolling the whole
+  // screen would cost a move to the bottom row and back each time: the whole screen only
+  // where there is no region.
+  if (c.csr.empty() && !c.ind.empty() && ScreenMayScroll(r, image)) {
+    ways.push_back({Scroll::kFirst, h - 1});
+    ways.push_back({Scroll::kAsItFlows, h - 1});
+  }
+  return ways;
+}
+
+// Makes rows 0..bottom the part that a line feed on `bottom` scrolls.
+void SetScrollPart(Renderer& r, int bottom) {
+  if (bottom != r.height - 2 || r.region_set) return;
+  r.out += Expand(r.caps.csr, 0, bottom);
+  r.region_set = true;
+  r.cur_row = r.cur_col = -1;  // setting the region homes the cursor on most terminals
+  r.wrap_pending = false;
+}
+
+// Scrolls rows 0..bottom up by `n` with one line feed each on the last of them.
+void LineFeedsOnBottom(Renderer& r, int n, int bottom) {
+  MoveToRow(r, bottom);
+  SetErasePen(r);
+  for (int k = 0; k < n; ++k) r.out += r.caps.ind;
+  ShiftShadow(r, n, bottom);
+}
+
+// Scrolls rows 0..bottom up by `n` before anything is drawn: by the count form (which
+// leaves the cursor where it is) where it is shorter, else by line feeds.
+void ScrollFirst(Renderer& r, int n, int bottom) {
+  SetScrollPart(r, bottom);
+  SetErasePen(r);
+  const std::string& count_form = r.indn.Get(n);
+  std::string feeds = MoveString(r, bottom, r.cur_row >= 0 && !r.wrap_pending ? r.cur_col : 0);
+  for (int k = 0; k < n; ++k) feeds += r.caps.ind;
+  if (!count_form.empty() && count_form.size() < feeds.size()) {
+    r.out += count_form;
+    ShiftShadow(r, n, bottom);
+  } else {
+    LineFeedsOnBottom(r, n, bottom);
+  }
+}
+
+// Scrolls as the text flows: the rows that stay are drawn where they still are, then each
+// line feed on the last row brings in the row that follows, drawn there before the next.
+void ScrollAsItFlows(Renderer& r, const ScreenImage& image, int n, int bottom) {
+  SetScrollPart(r, bottom);
+  int cols = std::min(r.width, r.term_width);
+  for (int row = 0; row + n <= bottom; ++row) DrawRowAs(r, row + n, &image.cells[Index(r, row, 0)], cols);
+  for (int k = 1; k <= n; ++k) {
+    LineFeedsOnBottom(r, 1, bottom);
+    int from = bottom - n + k;  // the image row now coming in at the bottom
+    if (from >= 0) DrawRowAs(r, bottom, &image.cells[Index(r, from, 0)], cols);
+  }
+}
+
+// Without a scroll region: deletes `n` lines at the top and inserts as many above the
+// bottom row, which so stays in place.
+void InsertDelete(Renderer& r, int n) {
+  const TerminalCaps& c = r.caps;
+  SetErasePen(r);
+  MoveTo(r, 0, 0);
+  for (int k = 0; k < n; ++k) r.out += c.dl1;
+  MoveTo(r, r.height - 1 - n, 0);
+  for (int k = 0; k < n; ++k) r.out += c.il1;
+  ShiftShadow(r, n, r.height - 2);
+}
+
+// Where the cursor of `image` is drawn (0-based), within what the terminal shows.
+void CursorCell(const Renderer& r, const ScreenImage& image, int& row, int& col) {
+  row = std::clamp(image.cursor_row - 1, 0, std::min(r.height, r.term_height) - 1);
+  col = std::clamp(image.cursor_column - 1, 0, std::min(r.width, r.term_width) - 1);
+}
+
+// Puts the terminal's cursor where the image shows it; a wrap pending in that very cell
+// shows the same.
+void PlaceCursor(Renderer& r, const ScreenImage& image) {
+  int row, col;
+  CursorCell(r, image, row, col);
+  if (r.wrap_pending && r.cur_row == row && r.cur_col == col) return;
+  MoveTo(r, row, col);
+}
+
+// Draws the frame one way: the scroll, the rows, and the cursor's place where it shows.
+void DrawWay(Renderer& r, const ScreenImage& image, Way way) {
+  int n = std::min(image.scrolled, way.bottom + 1);
+  switch (way.scroll) {
+    case Scroll::kNone: break;
+    case Scroll::kFirst: ScrollFirst(r, n, way.bottom); break;
+    case Scroll::kAsItFlows: ScrollAsItFlows(r, image, n, way.bottom); break;
+    case Scroll::kInsertDelete: InsertDelete(r, n); break;
+  }
+  DrawRows(r, image);
+  if (image.cursor_visible) PlaceCursor(r, image);
+}
+
+// Everything a way of drawing may change, kept to try the next way from the same start.
+struct FrameMark {
+  std::string out;
+  std::vector<Cell> shown;
+  std::vector<uint8_t> row_known;
+  bool region_set;
+  int cur_row, cur_col;
+  bool wrap_pending;
+  int pen;
+  bool reset_sent;
+};
+
+FrameMark MarkFrame(const Renderer& r) {
+  return FrameMark{r.out, r.shown, r.row_known, r.region_set, r.cur_row, r.cur_col, r.wrap_pending, r.pen,
+                   r.reset_sent};
+}
+
+void BackToFrame(Renderer& r, FrameMark&& m) {
+  r.out = std::move(m.out);
+  r.shown = std::move(m.shown);
+  r.row_known = std::move(m.row_known);
+  r.region_set = m.region_set;
+  r.cur_row = m.cur_row;
+  r.cur_col = m.cur_col;
+  r.wrap_pending = m.wrap_pending;
+  r.pen = m.pen;
+  r.reset_sent = m.reset_sent;
+}
+
+// Draws the frame by the way that costs the fewest bytes.
+void DrawCheapestWay(Renderer& r, const ScreenImage& image) {
+  std::vector<Way> ways = WaysFor(r, image);
+  if (ways.size() == 1) return DrawWay(r, image, ways[0]);
+  FrameMark start = MarkFrame(r);
+  FrameMark best;
+  bool have_best = false;
+  for (Way way : ways) {
+    FrameMark again = start;
+    BackToFrame(r, std::move(again));
+    DrawWay(r, image, way);
+    if (!have_best || r.out.size() < best.out.size()) {
+      best = MarkFrame(r);
+      have_best = true;
+    }
+  }
+  BackToFrame(r, std::move(best));
+}
+
+// --- the frame -----------------------------------------------------------------------------
 
 // Clears the terminal (and puts its scroll region back if a size change asked for it).
 void StartRepaint(Renderer& r) {
@@ -331,6 +575,7 @@ void StartRepaint(Renderer& r) {
     if (!c.csr.empty()) r.out += Expand(c.csr, 0, r.term_height - 1);
     r.reset_region = r.region_set = false;
     r.cur_row = r.cur_col = -1;
+    r.wrap_pending = false;
   }
   std::fill(r.row_known.begin(), r.row_known.end(), uint8_t{0});
   r.reversed_row = r.reversed_col = -1;
@@ -340,22 +585,16 @@ void StartRepaint(Renderer& r) {
     std::fill(r.shown.begin(), r.shown.end(), Cell{' ', 7});
     std::fill(r.row_known.begin(), r.row_known.end(), uint8_t{1});
     r.cur_row = r.cur_col = 0;
+    r.wrap_pending = false;
   }
   r.repaint_all = false;
 }
 
 // Sizes the move caches for the terminal's size.
 void SizeCaches(Renderer& r) {
-  r.cup_cache.assign(static_cast<size_t>(r.term_width) * static_cast<size_t>(r.term_height), std::string());
-  r.hpa_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
-  r.cuf_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
-  r.cub_cache.assign(static_cast<size_t>(r.term_width + 1), std::string());
-}
-
-// Where the cursor of `image` is drawn (0-based), within what the terminal shows.
-void CursorCell(const Renderer& r, const ScreenImage& image, int& row, int& col) {
-  row = std::clamp(image.cursor_row - 1, 0, std::min(r.height, r.term_height) - 1);
-  col = std::clamp(image.cursor_column - 1, 0, std::min(r.width, r.term_width) - 1);
+  InitCursorMoves(r.moves, r.caps, r.term_width, r.term_height);
+  r.rep_tail.values.assign(static_cast<size_t>(r.term_width + 1), std::string());
+  r.indn.values.assign(static_cast<size_t>(r.term_height + 1), std::string());
 }
 
 // Puts the cursor where the image has it, shown or hidden, in its shape.
@@ -373,7 +612,7 @@ void DrawCursor(Renderer& r, const ScreenImage& image) {
     }
     return;
   }
-  MoveTo(r, row, col);
+  PlaceCursor(r, image);
   int shape = image.cursor_half_block ? 1 : 0;
   if (r.cursor_visible != 1) {
     r.out += c.cnorm;
@@ -406,8 +645,9 @@ void UnreverseCell(Renderer& r, const ScreenImage& image) {
   if (wanted && row == r.reversed_row && col == r.reversed_col && image.scrolled == 0 &&
       RowUnchanged(r, image, row))
     return;
-  PutCell(r, r.reversed_row, r.reversed_col, r.shown[Index(r, r.reversed_row, r.reversed_col)]);
+  int at_row = r.reversed_row, at_col = r.reversed_col;
   r.reversed_row = r.reversed_col = -1;
+  PutCell(r, at_row, at_col, r.shown[Index(r, at_row, at_col)]);
 }
 // Shows the insert cursor as the cell under it in reverse video, where that is its look.
 void ReverseCell(Renderer& r, const ScreenImage& image) {
@@ -431,14 +671,12 @@ void DrawImage(Renderer& r, ScreenImage& image) {
   }
   if (r.repaint_all) {
     StartRepaint(r);
+    image.scrolled = 0;
   } else {
     UnreverseCell(r, image);
-    if (image.scrolled > 0) ScrollRegionUp(r, image.scrolled);
   }
+  DrawCheapestWay(r, image);
   image.scrolled = 0;
-  int rows = std::min(r.height, r.term_height);
-  int cols = std::min(r.width, r.term_width);
-  for (int row = 0; row < rows; ++row) DrawRow(r, image, row, cols);
   ReverseCell(r, image);
   DrawCursor(r, image);
 }
@@ -481,7 +719,27 @@ std::string PenFromDefault(const Renderer& r, int pen) {
   if (Bg(pen) != kBgDefault) s += r.bg_seq[Bg(pen)];
   if (pen & kBold) s += r.caps.bold;
   if (pen & kBlink) s += r.caps.blink;
+  if (pen & kReverse) s += r.caps.rev;
   return s;
+}
+
+// The reset without the parts that choose a character set (ESC ( B, SI): nothing here ever
+// chooses another, so once the full reset has gone out they change nothing.
+std::string ShortReset(const std::string& sgr0) {
+  std::string s = sgr0;
+  for (const std::string part : {"\x1b(B", "\x0f"}) {
+    for (size_t at; (at = s.find(part)) != std::string::npos;) s.erase(at, part.size());
+  }
+  return s.empty() ? sgr0 : s;
+}
+
+// The repeat's tail: the terminal's `rep` without its first part, which writes the glyph
+// as a single byte and so cannot carry a UTF-8 one; empty where `rep` has another form.
+std::string RepeatTail(const std::string& rep) {
+  const std::string glyph = "%p1%c";
+  if (rep.compare(0, glyph.size(), glyph) != 0) return {};
+  std::string tail = rep.substr(glyph.size());
+  return tail.find("%p1") == std::string::npos ? tail : std::string();
 }
 
 }  // namespace
@@ -516,6 +774,11 @@ void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_heigh
   }
   // Without a second shape the insert cursor still looks different: the cell in reverse.
   r.reverse_cursor = r.shape_seq[1].empty() && !c.rev.empty();
+  r.short_sgr0 = ShortReset(c.sgr0);
+  r.rep_tail.cap = RepeatTail(c.rep);
+  r.rep_tail.second = true;  // the count is the repeat's second parameter
+  // Only the count form that scrolls whatever the cursor's place (SU) is sent unmoved.
+  if (c.indn == "\x1b[%p1%dS") r.indn.cap = c.indn;
   SizeCaches(r);
 }
 
@@ -527,6 +790,7 @@ void ResizeRenderer(Renderer& r, int term_width, int term_height) {
   r.repaint_all = true;
   r.reset_region = true;
   r.cur_row = r.cur_col = -1;
+  r.wrap_pending = false;
   r.reversed_row = r.reversed_col = -1;
 }
 
@@ -534,8 +798,10 @@ void ForgetTerminalState(Renderer& r) {
   r.repaint_all = true;
   r.reset_region = true;
   r.cur_row = r.cur_col = -1;
+  r.wrap_pending = false;
   r.reversed_row = r.reversed_col = -1;
   r.pen = -1;
+  r.reset_sent = false;
   r.cursor_visible = -1;
   r.cursor_shape = -1;
 }

@@ -1,5 +1,6 @@
 // renderer.h: turns ScreenImages into the fewest terminal bytes: a shadow of what the
-// terminal shows, a diff against it, the scroll region for scrolled rows, the terminal's
+// terminal shows, a diff against it drawn by a cost model (cursor moves, runs, attribute
+// changes, and for scrolled rows the cheapest of redrawing and scrolling), the terminal's
 // colours, cursor shapes and bell, and on a terminal smaller than the screen the part of
 // it around the cursor. Writes into a buffer; the caller sends it.
 #pragma once
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/console_device.h"
+#include "platform/cursor_moves.h"
 #include "platform/terminal_caps.h"
 
 namespace platform {
@@ -28,7 +30,9 @@ struct Renderer {
   bool reset_region = false;      // the region must go back to the full screen first
   int cur_row = -1;               // the terminal's cursor (0-based); -1 unknown
   int cur_col = -1;
+  bool wrap_pending = false;      // the cursor stands in the last column with the wrap deferred
   int pen = -1;                   // the rendered attributes the terminal draws with; -1 unknown
+  bool reset_sent = false;        // a full attribute reset went out, so the short one will do
   int cursor_visible = -1;        // -1 unknown, 0 hidden, 1 shown
   int cursor_shape = -1;          // -1 unknown, 0 underline, 1 lower half block
   bool shape_sent = false;        // a cursor shape was sent, so it is put back at the end
@@ -42,12 +46,15 @@ struct Renderer {
   std::string out;                // the bytes built so far
 
   // Precomputed from caps (see InitRenderer): rendered attributes per PC attribute, the
-  // colour strings, and lazily filled caches of expanded cursor moves.
+  // colour strings, and lazily filled caches of expanded cursor moves and repeats.
   uint16_t rendered[256] = {};
   std::string fg_seq[16];
   std::string bg_seq[8];
   std::string shape_seq[2];
-  std::vector<std::string> cup_cache, hpa_cache, cuf_cache, cub_cache;
+  std::string short_sgr0;         // the reset without the character-set part nothing here changes
+  CursorMoves moves;
+  ExpansionCache rep_tail;        // by count: what repeats the glyph just written; empty: no rep
+  ExpansionCache indn;            // by count: the scroll of the region without moving the cursor
 };
 
 // Sets up `r` for a terminal of the given description and size; nothing is sent yet.

@@ -80,7 +80,10 @@ bool LoadTerminalCaps(const char* name, TerminalCaps& caps) {
   c.cub1 = Str("cub1");
   c.cuf1 = Str("cuf1");
   c.cud1 = Str("cud1");
+  c.cuu1 = Str("cuu1");
+  c.home = Str("home");
   c.ind = Str("ind");
+  c.ri = Str("ri");
   c.rmam = Str("rmam");
   c.smam = Str("smam");
   c.se = Str("Se");
@@ -90,6 +93,8 @@ bool LoadTerminalCaps(const char* name, TerminalCaps& caps) {
   c.vpa = Str("vpa");
   c.cuf = Str("cuf");
   c.cub = Str("cub");
+  c.cud = Str("cud");
+  c.cuu = Str("cuu");
   c.ech = Str("ech");
   c.indn = Str("indn");
   c.il1 = Str("il1");
@@ -99,6 +104,7 @@ bool LoadTerminalCaps(const char* name, TerminalCaps& caps) {
   c.setaf = Str("setaf");
   c.setab = Str("setab");
   c.ss = Str("Ss");
+  c.rep = Str("rep");
   for (int i = 1; i <= 63; ++i) {
     std::string cap = "kf" + std::to_string(i);
     std::string seq = Str(cap.c_str());
@@ -137,13 +143,18 @@ TerminalCaps FallbackTerminalCaps() {
   c.cub1 = "\b";
   c.cuf1 = "\x1b[C";
   c.cud1 = "\n";
+  c.cuu1 = "\x1b[A";
+  c.home = "\x1b[H";
   c.ind = "\n";
+  c.ri = "\x1bM";
   c.rmam = "\x1b[?7l";
   c.smam = "\x1b[?7h";
   c.cup = "\x1b[%i%p1%d;%p2%dH";
   c.csr = "\x1b[%i%p1%d;%p2%dr";
   c.cuf = "\x1b[%p1%dC";
   c.cub = "\x1b[%p1%dD";
+  c.cud = "\x1b[%p1%dB";
+  c.cuu = "\x1b[%p1%dA";
   c.setaf = "\x1b[3%p1%dm";
   c.setab = "\x1b[4%p1%dm";
   c.keys = {{"kcuu1", "\x1bOA"}, {"kcud1", "\x1bOB"}, {"kcub1", "\x1bOD"}, {"kcuf1", "\x1bOC"},

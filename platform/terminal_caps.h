@@ -19,9 +19,10 @@ struct TerminalCaps {
 
   // Strings without parameters (padding removed; empty when the terminal lacks them).
   std::string clear, el, sgr0, bold, blink, rev, op, civis, cnorm, cvvis, bel, cr, cub1, cuf1,
-      cud1, ind, rmam, smam, se;
+      cud1, cuu1, home, ind, ri, rmam, smam, se;
   // Parameterised strings, expanded through Expand.
-  std::string cup, csr, hpa, vpa, cuf, cub, ech, indn, il1, dl1, ich1, setaf, setab, ss;
+  std::string cup, csr, hpa, vpa, cuf, cub, cud, cuu, ech, indn, il1, dl1, ich1, setaf, setab, ss;
+  std::string rep;  // repeat a character: its parameters are the character and the count
 
   // Key strings by terminfo capability name (kcuu1, khome, kf1, kLFT5, ...).
   std::vector<std::pair<std::string, std::string>> keys;
@@ -31,8 +32,9 @@ struct TerminalCaps {
 // when it cannot place the cursor.
 bool LoadTerminalCaps(const char* name, TerminalCaps& caps);
 // The built-in description used when TERM is missing or unknown: a VT100 with ANSI colours
-// (cursor addressing, scroll region, erase to end of line, SGR bold/blink/reverse and the 8 colours
-// 30-37/40-47, cursor hiding by `CSI ? 25 l/h`, auto margins with the deferred wrap).
+// (cursor addressing and relative moves, scroll region, erase to end of line, SGR
+// bold/blink/reverse and the 8 colours 30-37/40-47, cursor hiding by `CSI ? 25 l/h`, auto
+// margins with the deferred wrap).
 TerminalCaps FallbackTerminalCaps();
 // The terminal named by TERM, or the fallback.
 TerminalCaps TerminalCapsFromEnvironment();
