@@ -1,6 +1,7 @@
-// renderer_bench.cpp: bytes and time the renderer spends on the tool's typical frames
-// (typing at the prompt, a line end that scrolls, the title's first paint, an unchanged
-// frame), and the CPU an idle wait at the prompt costs.
+// renderer_bench.cpp: time and bytes the renderer spends on the tool's typical frames
+// (typing at the prompt, a line that scrolls, the title's first paint, an unchanged frame,
+// a full repaint), and the CPU an idle wait at the prompt costs. The bytes of the measured
+// steps beside ncurses and the cheapest found are the terminal figures (terminal_figures.sh).
 #include <benchmark/benchmark.h>
 
 #include <pty.h>
@@ -86,29 +87,31 @@ void BM_TypeCharacterAtEndOfEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeCharacterAtEndOfEntry);
 
-// A line end on the last row of the scroll region, with the cursor shown at the prompt.
+// A line of text and its line end on the last row of the scroll region, with the cursor
+// shown at the prompt: every frame scrolls one row that really moves (the lines differ).
 void BM_LineEndThatScrolls(benchmark::State& state) {
   platform::Renderer r;
   ResetTextScreen(80, 25, true);
   platform::InitRenderer(r, Xterm(), 80, 25);
   ShowTitle();
-  for (int i = 0; i < 30; ++i) PrintText("  1 Mudgeon         2 Rumbleroot      3 Loamy     ", TextEnding::EndLine);
-  Frame(r, true);
-  WriteScreenLineEnd();
+  auto line = [](int i) {
+    return "  " + std::to_string(i % 1000) + " Mudgeon         2 Rumbleroot      3 Loamy     ";
+  };
+  for (int i = 0; i < 30; ++i) PrintText(line(i), TextEnding::EndLine);
   size_t first = Frame(r, true);  // sets the scroll region once
   size_t bytes = 0, ends = 0;
   for (auto _ : state) {
-    WriteScreenLineEnd();
+    PrintText(line(static_cast<int>(ends)), TextEnding::EndLine);
     bytes += Frame(r, true);
     ++ends;
   }
   state.counters["first_bytes"] = static_cast<double>(first);
-  state.counters["bytes_per_line_end"] = static_cast<double>(bytes) / static_cast<double>(ends);
+  state.counters["bytes_per_line"] = static_cast<double>(bytes) / static_cast<double>(ends);
 }
 BENCHMARK(BM_LineEndThatScrolls);
 
-// The title screen drawn over the loading message: bytes against 1.5 times its visible
-// characters plus one cursor move per row.
+// The title screen and the first question drawn over the loading message, as the tool
+// draws them after the pause (the terminal figures set its bytes beside the cheapest found).
 void BM_TitleFirstPaint(benchmark::State& state) {
   platform::TerminalCaps caps = Xterm();
   size_t bytes = 0, cold = 0;
@@ -119,13 +122,11 @@ void BM_TitleFirstPaint(benchmark::State& state) {
     ShowLoading();
     cold = Frame(r, false);
     ShowTitle();
-    bytes = Frame(r, false);
+    ShowPrompt();
+    bytes = Frame(r, true);
   }
-  double visible = 3 * 36;
-  double move = static_cast<double>(platform::Expand(caps.cup, 0, 21).size());
   state.counters["loading_bytes"] = static_cast<double>(cold);
   state.counters["title_bytes"] = static_cast<double>(bytes);
-  state.counters["title_budget"] = 1.5 * visible + 3 * move;
 }
 BENCHMARK(BM_TitleFirstPaint);
 

@@ -1,5 +1,6 @@
 // cursor_moves.cpp: the candidate ways from one cell to another (an address, a vertical
-// part and a horizontal part, a carriage return first), the shortest of them taken.
+// part and a horizontal part, a carriage return first), compared by length; only the
+// shortest is put together.
 #include "platform/cursor_moves.h"
 
 #include <cstddef>
@@ -8,70 +9,83 @@
 namespace platform {
 namespace {
 
-// A string no candidate is ever as long as: "no way".
+// A length no candidate ever has: "no way".
 constexpr size_t kNoWay = static_cast<size_t>(-1);
 
-// Keeps the shorter of `best` and `s`.
-void Consider(std::string& best, size_t& best_size, std::string s) {
-  if (s.size() < best_size) {
-    best_size = s.size();
-    best = std::move(s);
-  }
-}
+// One part of a move: a kept string sent `times` times, or cells written again.
+struct Piece {
+  const std::string* unit = nullptr;
+  int times = 0;
+  std::string glyphs;      // the cells written again, when that is the way
+  bool is_glyphs = false;
+  size_t size = 0;
 
-// `unit` repeated `n` times, or nothing when that is no shorter than `limit`.
-bool Repeated(const std::string& unit, int n, size_t limit, std::string& out) {
-  if (unit.empty() || unit.size() * static_cast<size_t>(n) >= limit) return false;
-  out.clear();
-  for (int k = 0; k < n; ++k) out += unit;
-  return true;
+  void AppendTo(std::string& out) const {
+    if (is_glyphs) {
+      out += glyphs;
+      return;
+    }
+    for (int k = 0; k < times; ++k) out += *unit;
+  }
+};
+
+// Takes `unit` sent `times` times as `best` when it is shorter (and the terminal has it).
+void ConsiderUnit(Piece& best, const std::string& unit, int times) {
+  if (unit.empty()) return;
+  size_t size = unit.size() * static_cast<size_t>(times);
+  if (size >= best.size) return;
+  best.unit = &unit;
+  best.times = times;
+  best.is_glyphs = false;
+  best.size = size;
 }
 
 // The shortest move from row `from` to row `to` in one column; false when there is none.
-bool Vertical(CursorMoves& m, int from, int to, int scroll_bottom, std::string& out) {
-  out.clear();
+bool Vertical(CursorMoves& m, int from, int to, int scroll_bottom, Piece& best) {
+  best = Piece{};
   if (from == to) return true;
-  std::string best, s;
-  size_t best_size = kNoWay;
-  if (!m.vpa.Get(to).empty()) Consider(best, best_size, m.vpa.Get(to));
+  best.size = kNoWay;
+  static const std::string kLineFeed = "\n";
+  ConsiderUnit(best, m.vpa.Get(to), 1);
   int n = to > from ? to - from : from - to;
   if (to > from) {
     // Down: a line feed or cud on the row where one scrolls would scroll, and cud stops there.
     if (to <= scroll_bottom) {
-      if (m.line_feed && Repeated("\n", n, best_size, s)) Consider(best, best_size, s);
-      if (Repeated(m.cud1, n, best_size, s)) Consider(best, best_size, s);
-      if (!m.cud.Get(n).empty()) Consider(best, best_size, m.cud.Get(n));
+      if (m.line_feed) ConsiderUnit(best, kLineFeed, n);
+      ConsiderUnit(best, m.cud1, n);
+      ConsiderUnit(best, m.cud.Get(n), 1);
     }
   } else {
-    if (Repeated(m.ri, n, best_size, s)) Consider(best, best_size, s);
-    if (Repeated(m.cuu1, n, best_size, s)) Consider(best, best_size, s);
-    if (!m.cuu.Get(n).empty()) Consider(best, best_size, m.cuu.Get(n));
+    ConsiderUnit(best, m.ri, n);
+    ConsiderUnit(best, m.cuu1, n);
+    ConsiderUnit(best, m.cuu.Get(n), 1);
   }
-  if (best_size == kNoWay) return false;
-  out = std::move(best);
-  return true;
+  return best.size != kNoWay;
 }
 
 // The shortest move from column `from` to column `to` on row `row`; false when there is none.
-bool Horizontal(CursorMoves& m, int row, int from, int to, const RewriteCells& rewrite, std::string& out) {
-  out.clear();
+bool Horizontal(CursorMoves& m, int row, int from, int to, const RewriteCells& rewrite, Piece& best) {
+  best = Piece{};
   if (from == to) return true;
-  std::string best, s;
-  size_t best_size = kNoWay;
-  if (!m.hpa.Get(to).empty()) Consider(best, best_size, m.hpa.Get(to));
-  if (to == 0 && !m.cr.empty()) Consider(best, best_size, m.cr);
+  best.size = kNoWay;
+  ConsiderUnit(best, m.hpa.Get(to), 1);
+  if (to == 0) ConsiderUnit(best, m.cr, 1);
   int n = to > from ? to - from : from - to;
   if (to > from) {
-    if (Repeated(m.cuf1, n, best_size, s)) Consider(best, best_size, s);
-    if (!m.cuf.Get(n).empty()) Consider(best, best_size, m.cuf.Get(n));
-    if (rewrite && static_cast<size_t>(n) < best_size && rewrite(row, from, to, s)) Consider(best, best_size, s);
+    ConsiderUnit(best, m.cuf1, n);
+    ConsiderUnit(best, m.cuf.Get(n), 1);
+    // Cells written again cost at least a byte each.
+    std::string glyphs;
+    if (rewrite && static_cast<size_t>(n) < best.size && rewrite(row, from, to, glyphs) && glyphs.size() < best.size) {
+      best.size = glyphs.size();
+      best.glyphs = std::move(glyphs);
+      best.is_glyphs = true;
+    }
   } else {
-    if (Repeated(m.cub1, n, best_size, s)) Consider(best, best_size, s);
-    if (!m.cub.Get(n).empty()) Consider(best, best_size, m.cub.Get(n));
+    ConsiderUnit(best, m.cub1, n);
+    ConsiderUnit(best, m.cub.Get(n), 1);
   }
-  if (best_size == kNoWay) return false;
-  out = std::move(best);
-  return true;
+  return best.size != kNoWay;
 }
 
 // The cursor address of (row, col), kept once made.
@@ -79,6 +93,23 @@ const std::string& Address(CursorMoves& m, int row, int col) {
   std::string& s = m.cup[static_cast<size_t>(row * m.width + col)];
   if (s.empty()) s = Expand(m.cup_cap, row, col);
   return s;
+}
+
+// The best candidate so far: a first string, then two parts in order.
+struct Candidate {
+  const std::string* first = nullptr;
+  Piece a, b;
+  size_t size = kNoWay;
+};
+
+// Takes `first` then `a` then `b` as `best` when that is shorter.
+void Consider(Candidate& best, const std::string* first, const Piece& a, const Piece& b) {
+  size_t size = (first ? first->size() : 0) + a.size + b.size;
+  if (size >= best.size) return;
+  best.first = first;
+  best.a = a;
+  best.b = b;
+  best.size = size;
 }
 
 }  // namespace
@@ -120,26 +151,29 @@ void InitCursorMoves(CursorMoves& m, const TerminalCaps& caps, int width, int he
 
 std::string ShortestMove(CursorMoves& m, const CursorState& at, int row, int col, int scroll_bottom,
                          const RewriteCells& rewrite) {
-  std::string best = Address(m, row, col);
-  size_t best_size = best.size();
-  std::string v, h;
+  Candidate best;
+  Piece none, v, h;
+  Consider(best, &Address(m, row, col), none, none);
   // From the top left corner.
-  if (!m.home.empty() && m.home.size() < best_size && Vertical(m, 0, row, scroll_bottom, v) &&
+  if (!m.home.empty() && m.home.size() < best.size && Vertical(m, 0, row, scroll_bottom, v) &&
       Horizontal(m, row, 0, col, rewrite, h))
-    Consider(best, best_size, m.home + v + h);
-  if (at.row < 0) return best;
-  // From where the cursor is: up or down, then along the row (or along first).
-  if (!at.wrap_pending) {
-    if (Vertical(m, at.row, row, scroll_bottom, v) && Horizontal(m, row, at.col, col, rewrite, h))
-      Consider(best, best_size, v + h);
-    if (at.row != row && Horizontal(m, at.row, at.col, col, rewrite, h) &&
-        Vertical(m, at.row, row, scroll_bottom, v))
-      Consider(best, best_size, h + v);
+    Consider(best, &m.home, v, h);
+  if (at.row >= 0) {
+    // From where the cursor is: up or down, then along the row (or along first).
+    if (!at.wrap_pending && Vertical(m, at.row, row, scroll_bottom, v)) {
+      if (Horizontal(m, row, at.col, col, rewrite, h)) Consider(best, nullptr, v, h);
+      if (at.row != row && Horizontal(m, at.row, at.col, col, rewrite, h)) Consider(best, nullptr, h, v);
+    }
+    // From the start of its row.
+    if (!m.cr.empty() && m.cr.size() < best.size && Vertical(m, at.row, row, scroll_bottom, v) &&
+        Horizontal(m, row, 0, col, rewrite, h))
+      Consider(best, &m.cr, v, h);
   }
-  // From the start of its row.
-  if (!m.cr.empty() && Vertical(m, at.row, row, scroll_bottom, v) && Horizontal(m, row, 0, col, rewrite, h))
-    Consider(best, best_size, m.cr + v + h);
-  return best;
+  std::string out;
+  if (best.first) out += *best.first;
+  best.a.AppendTo(out);
+  best.b.AppendTo(out);
+  return out;
 }
 
 }  // namespace platform

@@ -55,6 +55,7 @@ size_t Index(const Renderer& r, int row, int col) { return static_cast<size_t>(r
 
 // Whether two cells look the same: blanks show only their background.
 bool Same(const Renderer& r, Cell a, Cell b) {
+  if (a == b) return true;
   bool blank_a = IsBlankGlyph(a.ch);
   if (blank_a != IsBlankGlyph(b.ch)) return false;
   if (blank_a) return Bg(r.rendered[a.attr]) == Bg(r.rendered[b.attr]);
@@ -349,8 +350,13 @@ void DrawRowCells(Renderer& r, int row, const Cell* want, int width, bool erase_
 // the row from its first change first.
 void DrawRowAs(Renderer& r, int row, const Cell* want, int width) {
   bool known = r.row_known[static_cast<size_t>(row)] != 0;
-  if (known && std::equal(want, want + width, &r.shown[Index(r, row, 0)])) return;
+  const Cell* have = &r.shown[Index(r, row, 0)];
+  if (known && std::equal(want, want + width, have)) return;
   if (!known || r.caps.el.empty()) return DrawRowCells(r, row, want, width, true);
+  // Erasing first can only pay where more cells must become blank than the erase costs.
+  int blanks = 0;
+  for (int k = 0; k < width; ++k) blanks += IsDefaultBlank(r, want[k]) && !Same(r, want[k], have[k]);
+  if (blanks <= static_cast<int>(r.caps.el.size())) return DrawRowCells(r, row, want, width, false);
   size_t start = r.out.size();
   RowMark before = MarkRow(r, row, start);
   DrawRowCells(r, row, want, width, false);
@@ -360,11 +366,19 @@ void DrawRowAs(Renderer& r, int row, const Cell* want, int width) {
   if (r.out.size() - start >= plain.out_tail.size()) BackToRow(r, row, plain);
 }
 
-// Draws every row the terminal shows of `image`.
-void DrawRows(Renderer& r, const ScreenImage& image) {
+// No limit on what a way of drawing may send.
+constexpr size_t kNoLimit = static_cast<size_t>(-1);
+
+// Draws every row the terminal shows of `image`; false (and given up) as soon as more than
+// `limit` bytes are built, when a cheaper way is already known.
+bool DrawRows(Renderer& r, const ScreenImage& image, size_t limit = kNoLimit) {
   int rows = std::min(r.height, r.term_height);
   int cols = std::min(r.width, r.term_width);
-  for (int row = 0; row < rows; ++row) DrawRowAs(r, row, &image.cells[Index(r, row, 0)], cols);
+  for (int row = 0; row < rows; ++row) {
+    DrawRowAs(r, row, &image.cells[Index(r, row, 0)], cols);
+    if (r.out.size() > limit) return false;
+  }
+  return true;
 }
 
 // --- scrolling -----------------------------------------------------------------------------
@@ -505,8 +519,9 @@ void PlaceCursor(Renderer& r, const ScreenImage& image) {
   MoveTo(r, row, col);
 }
 
-// Draws the frame one way: the scroll, the rows, and the cursor's place where it shows.
-void DrawWay(Renderer& r, const ScreenImage& image, Way way) {
+// Draws the frame one way: the scroll, the rows, and the cursor's place where it shows;
+// false when it was given up past `limit` bytes.
+bool DrawWay(Renderer& r, const ScreenImage& image, Way way, size_t limit = kNoLimit) {
   int n = std::min(image.scrolled, way.bottom + 1);
   switch (way.scroll) {
     case Scroll::kNone: break;
@@ -514,8 +529,9 @@ void DrawWay(Renderer& r, const ScreenImage& image, Way way) {
     case Scroll::kAsItFlows: ScrollAsItFlows(r, image, n, way.bottom); break;
     case Scroll::kInsertDelete: InsertDelete(r, n); break;
   }
-  DrawRows(r, image);
+  if (!DrawRows(r, image, limit)) return false;
   if (image.cursor_visible) PlaceCursor(r, image);
+  return r.out.size() <= limit;
 }
 
 // Everything a way of drawing may change, kept to try the next way from the same start.
@@ -547,20 +563,41 @@ void BackToFrame(Renderer& r, FrameMark&& m) {
   r.reset_sent = m.reset_sent;
 }
 
+// How many cells the terminal shows differently from `image` (each costs a byte at least to
+// draw where it is), counted up to `enough`.
+size_t ChangedCells(const Renderer& r, const ScreenImage& image, size_t enough) {
+  int rows = std::min(r.height, r.term_height);
+  int cols = std::min(r.width, r.term_width);
+  size_t changed = 0;
+  for (int row = 0; row < rows && changed <= enough; ++row) {
+    bool known = r.row_known[static_cast<size_t>(row)] != 0;
+    for (int col = 0; col < cols; ++col) {
+      size_t i = Index(r, row, col);
+      changed += !known || !Same(r, image.cells[i], r.shown[i]);
+    }
+  }
+  return changed;
+}
+
 // Draws the frame by the way that costs the fewest bytes.
 void DrawCheapestWay(Renderer& r, const ScreenImage& image) {
   std::vector<Way> ways = WaysFor(r, image);
-  if (ways.size() == 1) return DrawWay(r, image, ways[0]);
+  if (ways.size() == 1) {
+    DrawWay(r, image, ways[0]);
+    return;
+  }
   FrameMark start = MarkFrame(r);
   FrameMark best;
-  bool have_best = false;
-  for (Way way : ways) {
+  size_t limit = kNoLimit;
+  // The scrolling ways first: where the rows really moved, they are far cheaper, and the
+  // others are given up as soon as they cost more.
+  for (auto way = ways.rbegin(); way != ways.rend(); ++way) {
+    if (way->scroll == Scroll::kNone && limit != kNoLimit && ChangedCells(r, image, limit) > limit) continue;
     FrameMark again = start;
     BackToFrame(r, std::move(again));
-    DrawWay(r, image, way);
-    if (!have_best || r.out.size() < best.out.size()) {
+    if (DrawWay(r, image, *way, limit) && r.out.size() < limit) {
       best = MarkFrame(r);
-      have_best = true;
+      limit = r.out.size();
     }
   }
   BackToFrame(r, std::move(best));

@@ -62,6 +62,17 @@ struct Emulator {
   }
 };
 
+// Bytes with their control characters spelled out, for messages.
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) out += "\\E";
+    else if (c < 0x20) out += "^" + std::string(1, static_cast<char>(c + 64));
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
 // How a cell must look on a terminal of `caps`: PC colours in PC order, light grey and
 // black as the terminal's own colours, bright as bold with 8 colours or none.
 struct Look {
@@ -201,17 +212,27 @@ TerminalCaps Named(const char* name) {
   return caps;
 }
 const Terminal kTerminals[] = {
-    {"xterm-256color", [] { return Named("xterm-256color"); }},
-    {"screen", [] { return Named("screen"); }},
-    {"linux", [] { return Named("linux"); }},
-    {"vt100", [] { return Named("vt100"); }},
+    {"xterm-256color", [] { return Named("xterm-256color"); }},  // rep, indn, hpa, vpa, csr
+    {"xterm", [] { return Named("xterm"); }},                    // the same with 8 colours
+    {"screen", [] { return Named("screen"); }},                  // no rep, no bce
+    {"tmux-256color", [] { return Named("tmux-256color"); }},    // no rep, cuu1 is RI
+    {"linux", [] { return Named("linux"); }},                    // no rep, no indn
+    {"vt100", [] { return Named("vt100"); }},                    // no hpa, vpa, indn, rep, colours
     {"fallback", [] { return platform::FallbackTerminalCaps(); }},
     {"xterm-256color without csr", [] {
        TerminalCaps caps = Named("xterm-256color");
        caps.csr.clear();
        return caps;
      }},
-    {"ansi without csr", [] { return Named("ansi"); }},  // am without xenl, no csr, no rmam
+    {"xterm-256color without rep, indn, hpa or csr", [] {
+       TerminalCaps caps = Named("xterm-256color");
+       caps.rep.clear();
+       caps.indn.clear();
+       caps.hpa.clear();
+       caps.csr.clear();
+       return caps;
+     }},
+    {"ansi without csr", [] { return Named("ansi"); }},  // am without xenl, no csr, no rmam, rep
 };
 
 // One scripted run: edits applied to the image, a frame after each.
@@ -305,7 +326,157 @@ const Script kScripts[] = {
      {[](ScreenImage& s) { Cursor(s, 3, 3, true); }, [](ScreenImage& s) { Cursor(s, 3, 4, true, true); },
       [](ScreenImage& s) { Cursor(s, 3, 4, false, true); },
       [](ScreenImage& s) { Cursor(s, 10, 1, true, false); }}},
+    {"runs of one glyph, multi-byte ones too, up to and touching the margin",
+     {[](ScreenImage& s) {
+        Clear(s, 7);
+        Cursor(s, 25, 1, false);
+        for (int row = 1; row <= 24; ++row) {
+          // A run of 8 to 80 cells ending in a column from 73 to 80, of ASCII, a
+          // three-byte box glyph, a two-byte letter and blanks in a colour.
+          static const uint8_t kGlyphs[] = {'-', 0xCD, 0x82, ' '};
+          int end = 73 + row % 8, length = 8 + row * 3;
+          uint8_t attr = row % 4 == 3 ? 0x1e : 14;
+          Put(s, row, end - length + 1, std::string(static_cast<size_t>(length), char(kGlyphs[row % 4])), attr);
+        }
+      },
+      [](ScreenImage& s) {
+        // Runs over runs: the same glyph again in part, another one in part.
+        for (int row = 1; row <= 24; row += 2) Put(s, row, 30, std::string(40, char(0xCD)), 14);
+        Put(s, 25, 1, std::string(79, '='), 7);
+      }}},
 };
+
+// --- the tool's own screens -------------------------------------------------------------
+
+const std::string kQuestion = "Please enter the number of the CRITTER that you would like";
+const std::string kPrompt = "to breed, and press Enter. 252 to quit. ";
+const std::string kInvalid = "Invalid number. Please try again.";
+
+// Where text goes on, from the image's cursor: the screen's line end goes down a row, or
+// scrolls rows 1-24 on row 24; a character past column 80 goes to the next row first.
+struct Flow {
+  int row, col;
+};
+Flow FlowAt(const ScreenImage& s) { return {s.cursor_row, s.cursor_column}; }
+void LineEnd(ScreenImage& s, Flow& f) {
+  f.col = 1;
+  if (f.row >= s.height - 1) {
+    ScrollRegion(s, 7);
+    f.row = s.height - 1;
+  } else {
+    ++f.row;
+  }
+}
+void Write(ScreenImage& s, Flow& f, std::string_view text, uint8_t attr = 7) {
+  for (char ch : text) {
+    if (f.col > s.width) LineEnd(s, f);
+    At(s, f.row, f.col++) = Cell{static_cast<uint8_t>(ch), attr};
+  }
+}
+// Shows the cursor where text goes on; the entry's cursor goes to the next row (and so
+// scrolls) once a row is full.
+void ShowFlow(ScreenImage& s, Flow& f) {
+  if (f.col > s.width) LineEnd(s, f);
+  Cursor(s, f.row, f.col, true);
+}
+
+// The title drawn after the loading message, and the first question.
+void TitleAndQuestion(ScreenImage& s) {
+  Clear(s, 7);
+  for (int row : {1, 3}) Put(s, row, 22, std::string(36, '-'), 14);
+  Put(s, 2, 22, "CRITTER BREEDING COMPATABILITY INDEX", 14);
+  Put(s, 5, 1, kQuestion, 7);
+  Put(s, 6, 1, kPrompt, 7);
+  Cursor(s, 6, 41, true);
+}
+
+// One key typed at the entry: its character where the cursor is.
+std::function<void(ScreenImage&)> Key(char ch) {
+  return [ch](ScreenImage& s) {
+    Flow f = FlowAt(s);
+    Write(s, f, std::string(1, ch));
+    ShowFlow(s, f);
+  };
+}
+
+// Enter after an invalid number: the answer's line end, an empty line, the message, an
+// empty line, the question and the prompt (five line ends).
+void InvalidAnswer(ScreenImage& s) {
+  Flow f = FlowAt(s);
+  LineEnd(s, f);
+  LineEnd(s, f);
+  Write(s, f, kInvalid);
+  LineEnd(s, f);
+  LineEnd(s, f);
+  Write(s, f, kQuestion);
+  LineEnd(s, f);
+  Write(s, f, kPrompt);
+  ShowFlow(s, f);
+}
+
+// Enter after a kind number: a partner list of `lines` lines of five entries, then the
+// printout question.
+std::function<void(ScreenImage&)> PartnerList(int lines) {
+  return [lines](ScreenImage& s) {
+    Flow f = FlowAt(s);
+    LineEnd(s, f);
+    LineEnd(s, f);
+    Write(s, f, "Your Kind147     can be bred with the following CRITTER:");
+    for (int line = 0; line < lines; ++line) {
+      LineEnd(s, f);
+      for (int k = 0; k < 5; ++k) {
+        char entry[32];
+        int kind = line * 13 + k * 3 + 1;
+        std::snprintf(entry, sizeof entry, "%3d %-10s", kind, ("Kind" + std::to_string(kind)).c_str());
+        f.col = 1 + 16 * k;
+        Write(s, f, entry);
+      }
+    }
+    LineEnd(s, f);
+    Write(s, f, "Would you like a printout (y/n)? ");
+    ShowFlow(s, f);
+  };
+}
+
+// Enter after the printout question answered "n": its line end, an empty line, the
+// question and the prompt.
+void NoPrintout(ScreenImage& s) {
+  Flow f = FlowAt(s);
+  LineEnd(s, f);
+  LineEnd(s, f);
+  Write(s, f, kQuestion);
+  LineEnd(s, f);
+  Write(s, f, kPrompt);
+  ShowFlow(s, f);
+}
+
+// Runs of the tool, a frame at each wait for a key.
+std::vector<Script> ToolScripts() {
+  std::vector<Script> scripts;
+  Script typing{"the title after the loading message, then typing across the margin twice", {}};
+  typing.steps.push_back([](ScreenImage& s) {
+    Clear(s, 7);
+    Put(s, 1, 1, "Loading program, please wait...", 7);
+    Cursor(s, 2, 1, false);
+  });
+  typing.steps.push_back(TitleAndQuestion);
+  for (int i = 0; i < 130; ++i) typing.steps.push_back(Key(static_cast<char>('0' + i % 10)));
+  scripts.push_back(typing);
+
+  Script cycles{"answer cycles until the rows repeat, then the entry fills row 24", {TitleAndQuestion}};
+  for (int i = 0; i < 6; ++i) {
+    cycles.steps.push_back(Key('0'));
+    cycles.steps.push_back(InvalidAnswer);
+  }
+  for (int i = 0; i < 40; ++i) cycles.steps.push_back(Key('1'));
+  scripts.push_back(cycles);
+
+  Script lists{"partner lists that scroll, then an answer cycle under them",
+               {TitleAndQuestion, Key('1'), Key('4'), Key('7'), PartnerList(18), Key('n'), NoPrintout, Key('2'),
+                PartnerList(7), Key('n'), NoPrintout, Key('0'), InvalidAnswer}};
+  scripts.push_back(lists);
+  return scripts;
+}
 
 class RendererTest : public ::testing::TestWithParam<Terminal> {
  protected:
@@ -334,7 +505,9 @@ class RendererTest : public ::testing::TestWithParam<Terminal> {
 };
 
 TEST_P(RendererTest, ScriptedFramesShowExactly) {
-  for (const Script& script : kScripts) {
+  std::vector<Script> scripts(std::begin(kScripts), std::end(kScripts));
+  for (const Script& script : ToolScripts()) scripts.push_back(script);
+  for (const Script& script : scripts) {
     ScreenImage image = BlankImage(kWidth, kHeight);
     for (size_t i = 0; i < script.steps.size(); ++i) {
       script.steps[i](image);
@@ -466,6 +639,112 @@ TEST_P(RendererTest, GiveBackResetsPenRegionAndCursor) {
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&x.bg));
   EXPECT_FALSE(x.attrs.blink);
   EXPECT_EQ(emulator.CellAt(23, 0).chars[0], static_cast<uint32_t>('l'));  // old row 25
+}
+
+// The escape sequences of `bytes` that repeat the last character (CSI n b), each with
+// whether a glyph came right before it.
+std::vector<bool> RepeatsAfterGlyph(const std::string& bytes) {
+  std::vector<bool> repeats;
+  bool after_glyph = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+      if (end < bytes.size() && bytes[end] == 'b') repeats.push_back(after_glyph);
+      after_glyph = false;
+      i = end;
+    } else {
+      after_glyph = b >= 0x20 && b != 0x7f && b != 0x1b;
+    }
+  }
+  return repeats;
+}
+
+// The terminal's repeat is used only where its description has one, only right after the
+// glyph it repeats, and a frame of runs gets cheaper by it.
+TEST_P(RendererTest, RepeatsOnlyWhereTheTerminalHasOneAndRightAfterTheGlyph) {
+  const Script& runs = kScripts[5];
+  ASSERT_EQ(std::string(runs.name).rfind("runs of one glyph", 0), 0u);
+  ScreenImage image = BlankImage(kWidth, kHeight);
+  std::string sent;
+  for (const auto& step : runs.steps) {
+    step(image);
+    platform::RenderFrame(renderer, image);
+    sent += renderer.out;
+    Play();
+  }
+  std::vector<bool> repeats = RepeatsAfterGlyph(sent);
+  if (caps.rep.empty()) {
+    EXPECT_TRUE(repeats.empty()) << Printable(sent);
+  } else {
+    EXPECT_FALSE(repeats.empty());
+    for (bool after_glyph : repeats) EXPECT_TRUE(after_glyph);
+    EXPECT_LT(sent.size(), 2000u);  // the 24 runs' cells alone are over 2300 bytes
+  }
+}
+
+// The cursor's shape goes out when it changes, not with every frame.
+TEST_P(RendererTest, CursorShapeIsSentOnlyWhenItChanges) {
+  ScreenImage image = BlankImage(kWidth, kHeight);
+  TitleAndQuestion(image);
+  Show(image, "the first question");
+  // Frames in one mode, then in the other, then back: (insert?, sends a shape?)
+  const std::pair<bool, bool> kFrames[] = {{false, false}, {false, false}, {true, true},
+                                           {true, false},  {false, true},  {false, false}};
+  for (size_t i = 0; i < std::size(kFrames); ++i) {
+    Key('5')(image);
+    image.cursor_half_block = kFrames[i].first;
+    platform::RenderFrame(renderer, image);
+    for (int shape = 0; shape < 2; ++shape) {
+      const std::string& seq = renderer.shape_seq[shape];
+      if (seq.empty()) continue;
+      bool sent = renderer.out.find(seq) != std::string::npos;
+      EXPECT_EQ(sent, kFrames[i].second && shape == int(kFrames[i].first))
+          << "frame " << i + 1 << " shape " << shape << ": " << renderer.out;
+    }
+    Play();
+    ExpectShows(emulator, image, caps, "frame " + std::to_string(i + 1), Full());
+  }
+}
+
+// On xterm-256color the tool's frames cost no more than the cheapest sequences found for
+// them by hand (the terminal figures of `make bench` check those sequences in a terminal
+// emulator): each case is a frame of a run and its bytes at most.
+TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
+  struct Budget {
+    const char* what;
+    size_t script;  // in ToolScripts()
+    size_t step;
+    size_t at_most;
+  };
+  const Budget kBudgets[] = {
+      // what                                                      script step  at most
+      {"the title over the loading message (REP for the dashes, LF moves, SGR 0)", 0, 1, 195},
+      {"a typed key", 0, 2, 1},
+      {"the key that fills column 80, the cursor going on by CR LF", 0, 41, 3},
+      {"an answer cycle on rows that repeat every five rows: no scroll", 1, 10, 49},
+      {"the key that fills row 24: written, then scrolled by CR LF", 1, 52, 3},
+      {"an answer cycle under partner lists: scrolled as the text flows", 2, 12, 139},
+  };
+  const std::vector<Script> scripts = ToolScripts();
+  for (const Budget& b : kBudgets) {
+    TerminalCaps caps;
+    ASSERT_TRUE(platform::LoadTerminalCaps("xterm-256color", caps));
+    platform::Renderer renderer;
+    platform::InitRenderer(renderer, caps, 80, 25);
+    Emulator emulator(25, 80);
+    ScreenImage image = BlankImage(80, 25);
+    const Script& script = scripts.at(b.script);
+    for (size_t i = 0; i <= b.step; ++i) {
+      script.steps.at(i)(image);
+      renderer.out.clear();
+      platform::RenderFrame(renderer, image);
+      emulator.Feed(renderer.out);
+    }
+    EXPECT_LE(renderer.out.size(), b.at_most) << b.what << ": " << Printable(renderer.out);
+    ExpectShows(emulator, image, caps, b.what, Window{25, 80});
+  }
 }
 
 TEST(RendererGiveBack, NothingDrawnGivesNothingBack) {
