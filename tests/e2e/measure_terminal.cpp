@@ -351,9 +351,11 @@ void ReportStep(const ByteStep& step, const std::string& reference, bool show) {
   long ncurses = NcursesBytes(step, reference, why, ncurses_sent);
   std::string bad = CheckCheapest(step);
   double ratio = cheapest ? double(step.sent.size()) / double(cheapest) : 0;
+  // Without the ncurses figure only half the target can be judged, and the row says so.
   bool met = bad.empty() && ratio <= kCheapestFactor && (ncurses < 0 || long(step.sent.size()) <= ncurses);
+  const char* verdict = !met ? "NOT MET" : ncurses < 0 ? "met against the cheapest only" : "met";
   std::printf("%-60s %8zu %8s %8zu %6.2f  %s\n", step.name.c_str(), step.sent.size(),
-              ncurses < 0 ? "-" : std::to_string(ncurses).c_str(), cheapest, ratio, met ? "met" : "NOT MET");
+              ncurses < 0 ? "-" : std::to_string(ncurses).c_str(), cheapest, ratio, verdict);
   if (ncurses < 0) std::printf("    ncurses not measured: %s\n", why.c_str());
   if (!bad.empty()) std::printf("    the cheapest sequence does not draw the same screens: %s\n", bad.c_str());
   if (show) {
