@@ -480,7 +480,7 @@ int main(int argc, char** argv) {
   bool show = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--show") show = true;
-    else reference = argv[i];
+    else reference = std::filesystem::absolute(argv[i]).string();  // the program runs elsewhere
   }
   std::string dir = e2e::MakeTempDir();
   if (dir.empty()) return 0;
