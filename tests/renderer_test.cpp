@@ -334,7 +334,7 @@ const Script kScripts[] = {
           // A run of 8 to 80 cells ending in a column from 73 to 80, of ASCII, a
           // three-byte box glyph, a two-byte letter and blanks in a colour.
           static const uint8_t kGlyphs[] = {'-', 0xCD, 0x82, ' '};
-          int end = 73 + row % 8, length = 8 + row * 3;
+          int end = 73 + row % 8, length = std::min(8 + row * 3, end);
           uint8_t attr = row % 4 == 3 ? 0x1e : 14;
           Put(s, row, end - length + 1, std::string(static_cast<size_t>(length), char(kGlyphs[row % 4])), attr);
         }
@@ -680,7 +680,7 @@ TEST_P(RendererTest, RepeatsOnlyWhereTheTerminalHasOneAndRightAfterTheGlyph) {
   } else {
     EXPECT_FALSE(repeats.empty());
     for (bool after_glyph : repeats) EXPECT_TRUE(after_glyph);
-    EXPECT_LT(sent.size(), 2000u);  // the 24 runs' cells alone are over 2300 bytes
+    EXPECT_LT(sent.size(), 1500u);  // the runs' glyphs alone are 3360 bytes
   }
 }
 
