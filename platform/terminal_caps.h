@@ -16,6 +16,8 @@ struct TerminalCaps {
   bool erases_with_background = false;    // bce: erasing fills with the current background
   int colors = 0;              // 0 (none), 8, 16, 256...
   bool linux_cursor = false;   // cursor shapes by `CSI ? n c` (the Linux console)
+  bool black_screen = false;   // the PC's black screen in explicit colours: the terminal's
+                               //   own background is too light for the PC's colours
 
   // Strings without parameters (padding removed; empty when the terminal lacks them).
   std::string clear, el, sgr0, bold, blink, rev, op, civis, cnorm, cvvis, bel, cr, cub1, cuf1,
