@@ -36,7 +36,7 @@ bool LoadTerminalCaps(const char* name, TerminalCaps& caps);
 // (cursor addressing, scroll region, erase to end of line, SGR bold/blink/reverse and the 8 colours
 // 30-37/40-47, cursor hiding by `CSI ? 25 l/h`, auto margins with the deferred wrap).
 TerminalCaps FallbackTerminalCaps();
-// The terminal named by TERM, or the fallback.
+// The terminal named by TERM, or the fallback; without colours where NO_COLOR is set.
 TerminalCaps TerminalCapsFromEnvironment();
 // Expands a parameterised string with up to two parameters; empty when `cap` is empty.
 std::string Expand(const std::string& cap, int p1, int p2 = 0);

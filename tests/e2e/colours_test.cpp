@@ -1,10 +1,12 @@
 // colours_test.cpp: the tool's colours on light and dark terminals. The test plays a
 // terminal that answers the background question (or does not), and measures the contrast
-// of every character on the screen from the cells the emulator holds, with xterm's palette.
+// of every character on the screen from the cells the emulator holds, with xterm's
+// palette; NO_COLOR sends no colour at all.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,71 @@ INSTANTIATE_TEST_SUITE_P(
         // takes a dark one).
         TerminalCase{"NoAnswer", "xterm-256color", "", 0x000000, 0xE5E5E5, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- NO_COLOR ---------------------------------------------------------------------------------
+
+// Whether a sequence sets a colour (SGR 30-49 or 90-107, indexed and direct forms included).
+bool SetsColour(const std::string& seq) {
+  if (seq.size() < 3 || seq.compare(0, 2, "\x1b[") != 0 || seq.back() != 'm') return false;
+  std::string params = seq.substr(2, seq.size() - 3);
+  size_t at = 0;
+  while (at <= params.size()) {
+    size_t end = params.find_first_of(";:", at);
+    if (end == std::string::npos) end = params.size();
+    int p = std::atoi(params.substr(at, end - at).c_str());
+    if ((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+struct NoColorCase {
+  const char* name;
+  std::string setting;  // the NO_COLOR entry
+  bool colour;          // colours are sent
+};
+void PrintTo(const NoColorCase& c, std::ostream* os) { *os << c.name; }
+
+class NoColor : public ::testing::TestWithParam<NoColorCase> {};
+
+// NO_COLOR with a value: not a colour is sent, not even on a white terminal (which is not
+// asked); the text is the same, the title in bold. An empty NO_COLOR counts as unset.
+TEST_P(NoColor, SendsNoColourAtAll) {
+  const NoColorCase& n = GetParam();
+  TempDir dir;
+  PtyRun run;
+  StartOptions options;
+  options.working_dir = dir.path;
+  options.background = kWhite;
+  options.environment = {n.setting};
+  ASSERT_TRUE(StartAtPrompt(run, options));
+  SendKeys(run, "25\r");
+  ASSERT_TRUE(WaitFor(run, [&] { return RowText(run, Cursor(run).row) == kPrintout; })) << ScreenDump(run);
+  EXPECT_EQ(RowText(run, 2), std::string(21, ' ') + kTitle);
+  EXPECT_EQ(run.background_asked, n.colour ? 1 : 0);
+  bool colour_sent = false;
+  for (const SentSequence& s : run.scan.sequences) colour_sent |= SetsColour(s.bytes);
+  EXPECT_EQ(colour_sent, n.colour);
+  if (!n.colour) {
+    for (int r = 1; r <= run.rows; ++r) {
+      for (int c = 1; c <= run.columns; ++c) {
+        ScreenCell cell = CellAt(run, r, c);
+        ASSERT_TRUE(cell.fg == -1 && cell.bg == -1) << "row " << r << " column " << c;
+      }
+    }
+    for (int c = 22; c <= 57; ++c) EXPECT_TRUE(CellAt(run, 2, c).bold) << "title column " << c;
+    EXPECT_FALSE(CellAt(run, 5, 1).bold);
+  }
+  SendKeys(run, "n\r252\r");
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, NoColor,
+                         ::testing::Values(NoColorCase{"Set", "NO_COLOR=1", false},
+                                           NoColorCase{"Empty", "NO_COLOR=", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
