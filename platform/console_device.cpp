@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "platform/background_colour.h"
 #include "platform/console_shift_state.h"
 #include "platform/event_loop.h"
 #include "platform/key_decoder.h"
@@ -59,6 +60,7 @@ struct ConsoleState {
   std::vector<Input> inputs;   // decoded, not yet handed out (what follows a break waits here)
   KeyboardProtocol keyboard = KeyboardProtocol::kNotAsked;
   int64_t asked_ms = 0;        // when the query went out
+  bool background_asked = false;  // the background colour was asked and has not come yet
   bool shift_readable = false; // the Linux console tells its shift state
   int shift_state = -1;        // the last reading
   int64_t shift_read_ms = -1;  //   and when it was taken
@@ -165,12 +167,18 @@ bool SameTerminal(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
-// Asks whether the terminal speaks the keyboard protocol. Not on the Linux console, which
-// never does (its shift state serves instead), and only where the answer cannot echo.
+// Asks whether the terminal speaks the keyboard protocol, and before that for its
+// background colour where there are colours to choose (the device attributes that end the
+// one question end the other). Not on the Linux console, which never speaks the protocol
+// (its shift state serves instead) and is never light, and only where the answer cannot echo.
 void AskKeyboardProtocol() {
   if (!console.raw || console.renderer.caps.linux_cursor) return;
   if (!SameTerminal(console.input_fd, console.output_fd)) return;
-  WriteAll(console.output_fd, kKeyboardQuery.data(), kKeyboardQuery.size());
+  std::string query;
+  console.background_asked = console.renderer.caps.colors >= 8;
+  if (console.background_asked) query = kBackgroundQuery;
+  query += kKeyboardQuery;
+  WriteAll(console.output_fd, query.data(), query.size());
   console.keyboard = KeyboardProtocol::kAsked;
   console.asked_ms = MonotonicMs();
 }
@@ -185,6 +193,19 @@ void TakeAnswer(InputKind kind) {
   }
   console.keyboard = KeyboardProtocol::kOn;
   console.renderer.out += kKeyboardPush;
+  FlushTerminal();
+  PrepareEmergencyReset();
+}
+
+// The background question: a background too light for the PC's colours gets the PC's own
+// black screen at once; the device attributes first (no answer) keep the terminal's colours.
+void TakeBackgroundAnswer(const Input& in) {
+  if (!console.background_asked || in.kind == InputKind::kProtocolAnswer) return;
+  console.background_asked = false;
+  if (in.kind != InputKind::kBackgroundAnswer) return;
+  if (!TooLightForPcColours(in.colour, console.renderer.caps.colors)) return;
+  UseBlackScreen(console.renderer);
+  RenderRepaint(console.renderer);
   FlushTerminal();
   PrepareEmergencyReset();
 }
@@ -212,7 +233,11 @@ void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
         break;
       case InputKind::kProtocolAnswer:
       case InputKind::kDeviceAnswer:
+        TakeBackgroundAnswer(in);
         TakeAnswer(in.kind);
+        break;
+      case InputKind::kBackgroundAnswer:
+        TakeBackgroundAnswer(in);
         break;
     }
   }

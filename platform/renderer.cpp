@@ -27,23 +27,25 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int Fg(int pen) { return pen & kFgMask; }
 int Bg(int pen) { return (pen >> kBgShift) & 15; }
 
-// How one PC attribute is shown: light grey on black is the terminal's own colours, other
-// colours by index in PC order, bright foregrounds as bold where only 8 colours or none
-// exist (as a monochrome PC display shows them brighter).
+// How one PC attribute is shown: light grey on black is the terminal's own colours (on
+// the black screen, colours like the others), other colours by index in PC order, bright
+// foregrounds as bold where only 8 colours or none exist (as a monochrome PC display shows
+// them brighter).
 uint16_t RenderedOf(const TerminalCaps& caps, uint8_t attr) {
   int fg = attr & 15;
   int bg = (attr >> 4) & 7;
+  const bool own = !caps.black_screen;  // light grey and black are the terminal's own
   int pen = 0;
   if (caps.colors >= 16) {
-    pen |= (fg == 7) ? kFgDefault : kAnsiOfPc[fg & 7] + (fg & 8);
+    pen |= (fg == 7 && own) ? kFgDefault : kAnsiOfPc[fg & 7] + (fg & 8);
   } else if (caps.colors >= 8) {
-    pen |= ((fg & 7) == 7) ? kFgDefault : kAnsiOfPc[fg & 7];
+    pen |= ((fg & 7) == 7 && own) ? kFgDefault : kAnsiOfPc[fg & 7];
     if ((fg & 8) && !caps.bold.empty()) pen |= kBold;
   } else {
     pen |= kFgDefault;
     if ((fg & 8) && !caps.bold.empty()) pen |= kBold;
   }
-  pen |= (caps.colors >= 8 && bg != 0 ? kAnsiOfPc[bg] : kBgDefault) << kBgShift;
+  pen |= (caps.colors >= 8 && (bg != 0 || !own) ? kAnsiOfPc[bg] : kBgDefault) << kBgShift;
   if ((attr & 0x80) && !caps.blink.empty()) pen |= kBlink;
   return static_cast<uint16_t>(pen);
 }
@@ -59,9 +61,9 @@ bool Same(const Renderer& r, Cell a, Cell b) {
   return a.ch == b.ch && r.rendered[a.attr] == r.rendered[b.attr];
 }
 
-// Whether `c` is a blank in the terminal's own background, as an erase leaves it.
+// Whether `c` is a blank in the background an erase leaves.
 bool IsDefaultBlank(const Renderer& r, Cell c) {
-  return IsBlankGlyph(c.ch) && Bg(r.rendered[c.attr]) == kBgDefault;
+  return IsBlankGlyph(c.ch) && Bg(r.rendered[c.attr]) == Bg(r.erase_pen);
 }
 
 // Whether the pen can draw `c` as it should look.
@@ -106,9 +108,9 @@ void SetPenFor(Renderer& r, Cell c) {
   if (!PenFits(r, c)) SetPen(r, r.rendered[c.attr]);
 }
 
-// A pen whose background is the terminal's own, for erasing.
+// A pen whose background is the one erases leave.
 void SetErasePen(Renderer& r) {
-  if (r.pen < 0 || Bg(r.pen) != kBgDefault || (r.pen & kReverse)) SetPen(r, kDefaultPen);
+  if (r.pen < 0 || Bg(r.pen) != Bg(r.erase_pen) || (r.pen & kReverse)) SetPen(r, r.erase_pen);
 }
 
 // The expanded `cap` kept in `cache[index]`: tparm runs once per entry, not per frame.
@@ -474,6 +476,30 @@ ScreenImage ViewAroundCursor(Renderer& r, const ScreenImage& image) {
   return view;
 }
 
+// The rendered attributes of every PC attribute, the colour strings and the erase pen, for
+// the palette in r.caps.
+void SetColours(Renderer& r) {
+  const TerminalCaps& c = r.caps;
+  for (int a = 0; a < 256; ++a) r.rendered[a] = RenderedOf(c, static_cast<uint8_t>(a));
+  for (int i = 0; i < 16; ++i) r.fg_seq[i] = i < c.colors ? Expand(c.setaf, i) : std::string();
+  for (int i = 0; i < 8; ++i) r.bg_seq[i] = i < c.colors ? Expand(c.setab, i) : std::string();
+  // On the black screen an erase fills with black only where the terminal erases with the
+  // current background; elsewhere UseBlackScreen leaves erasing out.
+  r.erase_pen = c.black_screen && c.erases_with_background ? r.rendered[7] : kDefaultPen;
+}
+
+// Makes `c` fit for the black screen it asks for: none without 8 colours; and where
+// clearing, erasing and scrolling leave the terminal's own background, which no cell of
+// the screen has, they are left out and every cell is written instead.
+void FitBlackScreen(TerminalCaps& c) {
+  if (!c.black_screen) return;
+  if (c.colors < 8) {
+    c.black_screen = false;
+  } else if (!c.erases_with_background) {
+    for (std::string* cap : {&c.clear, &c.el, &c.ind, &c.indn, &c.il1, &c.dl1}) cap->clear();
+  }
+}
+
 // The attribute strings that turn the terminal's own pen into `pen`.
 std::string PenFromDefault(const Renderer& r, int pen) {
   std::string s;
@@ -493,17 +519,12 @@ void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_heigh
     caps.bold.clear();
     caps.blink.clear();
   }
+  FitBlackScreen(caps);
   r.caps = std::move(caps);
   const TerminalCaps& c = r.caps;
   r.term_width = std::max(term_width, 1);
   r.term_height = std::max(term_height, 1);
-  for (int a = 0; a < 256; ++a) r.rendered[a] = RenderedOf(c, static_cast<uint8_t>(a));
-  for (int i = 0; i < 16; ++i) {
-    if (i < c.colors) r.fg_seq[i] = Expand(c.setaf, i);
-  }
-  for (int i = 0; i < 8; ++i) {
-    if (i < c.colors) r.bg_seq[i] = Expand(c.setab, i);
-  }
+  SetColours(r);
   if (!c.ss.empty()) {
     r.shape_seq[0] = Expand(c.ss, 4);  // steady underline: overwrite
     r.shape_seq[1] = Expand(c.ss, 2);  // steady block: insert
@@ -517,6 +538,14 @@ void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_heigh
   // Without a second shape the insert cursor still looks different: the cell in reverse.
   r.reverse_cursor = r.shape_seq[1].empty() && !c.rev.empty();
   SizeCaches(r);
+}
+
+void UseBlackScreen(Renderer& r) {
+  if (r.caps.colors < 8 || r.caps.black_screen) return;
+  r.caps.black_screen = true;
+  FitBlackScreen(r.caps);
+  SetColours(r);
+  r.repaint_all = true;
 }
 
 void ResizeRenderer(Renderer& r, int term_width, int term_height) {

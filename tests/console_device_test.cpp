@@ -22,12 +22,17 @@
 #include <utmp.h>
 #include <vector>
 
+#include "platform/background_colour.h"
 #include "platform/console_shift_state.h"
 #include "platform/kitty_keys.h"
 
 namespace {
 
 using platform::Key;
+
+// What the tool asks a terminal with colours at the take-over: its background colour, then
+// the keyboard protocol and the device attributes.
+const std::string kQuestions = std::string(platform::kBackgroundQuery) + std::string(platform::kKeyboardQuery);
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -151,7 +156,7 @@ TEST(ConsoleDevice, NothingIsDrawnBeforeTheFirstFrame) {
     return 0;
   });
   EXPECT_EQ(WEXITSTATUS(child.Wait()), 0);
-  EXPECT_EQ(child.output, platform::kKeyboardQuery) << "only the question, no drawing";
+  EXPECT_EQ(child.output, kQuestions) << "only the questions, no drawing";
 }
 
 // Ends that come from outside: the terminal must be given back before the process ends.
@@ -445,7 +450,7 @@ TEST(KeyboardProtocol, OnOnlyAtItsAnswerAndOffAtTheEnd) {
       return keys == std::vector<Key>{{'q', 0}} ? 0 : 81;
     });
     ASSERT_TRUE(child.ReadUntil("ready")) << c.what;
-    EXPECT_EQ(child.output.find(platform::kKeyboardQuery), 0u) << c.what << ": asked first";
+    EXPECT_EQ(child.output.find(kQuestions), 0u) << c.what << ": asked first";
     child.Send(c.answers);
     if (c.pushed) {
       EXPECT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush))) << c.what;
@@ -461,6 +466,54 @@ TEST(KeyboardProtocol, OnOnlyAtItsAnswerAndOffAtTheEnd) {
       EXPECT_GT(child.output.rfind(platform::kKeyboardPop), child.output.rfind(platform::kKeyboardPush))
           << c.what << ": popped after the push";
     }
+  }
+}
+
+// The background's answers: a white one before the device attributes paints the black
+// screen at once (black sent as a colour), any other keeps the terminal's own colours; none
+// of them is a key.
+struct BackgroundCase {
+  const char* what;
+  std::string answers;
+  bool black_screen;
+};
+const BackgroundCase kBackgrounds[] = {
+    // what                                  answers                                          black
+    {"white, then the attributes", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62;22c", true},
+    {"white by BEL, short channels", "\x1b]11;rgb:ff/ff/ff\a\x1b[?62;22c", true},
+    {"black, then the attributes", "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?62;22c", false},
+    {"white after the attributes", "\x1b[?62;22c\x1b]11;rgb:ffff/ffff/ffff\x1b\\", false},
+    {"the attributes alone", "\x1b[?62;22c", false},
+};
+
+TEST(BackgroundQuestion, BlackScreenOnlyForALightAnswerInTime) {
+  for (const BackgroundCase& c : kBackgrounds) {
+    PtyChild child;
+    child.Start([] {
+      platform::TakeOverConsole();
+      ShowText("ready");
+      std::vector<Key> keys;
+      while (keys.empty()) platform::WaitForInput(-1, keys);
+      platform::GiveBackConsole();
+      return keys == std::vector<Key>{{'q', 0}} ? 0 : 81;
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << c.what;
+    const size_t drawn = child.output.size();
+    child.Send(c.answers);
+    // Black as a background colour: the repaint on the black screen.
+    const std::string black = "\x1b[40m";
+    bool painted = child.ReadUntil(black, c.black_screen ? 5000 : 200);
+    EXPECT_EQ(painted, c.black_screen) << c.what;
+    if (painted) {
+      EXPECT_GT(child.output.find(black), drawn) << c.what << ": only after the answer";
+      // The frame is drawn again on it without waiting for the next.
+      auto repainted = [&] { return child.output.find("ready", child.output.find(black)) != std::string::npos; };
+      for (int tries = 0; tries < 100 && !repainted(); ++tries) child.ReadUntil("\x01never", 50);
+      EXPECT_TRUE(repainted()) << c.what;
+    }
+    child.Send("q");
+    int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << WEXITSTATUS(status);
   }
 }
 

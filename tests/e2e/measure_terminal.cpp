@@ -234,19 +234,24 @@ int LongestListKind(const std::string& path, int& partners) {
   return best;
 }
 
-// The longest partner list of the shipped data drawn on the screen.
-void PartnerListFigure() {
+// The longest partner list of the shipped data drawn on the screen, on a terminal of type
+// `term` that answers the background question with `background` (empty: not at all).
+void PartnerListFigure(const char* name, const std::string& term = "xterm-256color",
+                       const std::string& background = "") {
   const std::string data_dir = std::string(NESTMATE_SOURCE_DIR) + "/data";
   int partners = 0;
   int kind = LongestListKind(data_dir + "/nestmate.dat", partners);
-  if (kind == 0) return Missing("longest partner list on the screen", "no shipped data");
+  if (kind == 0) return Missing(name, "no shipped data");
   // A copy of the shipped data, so that nothing of the run lands in the source tree.
   e2e::TempDir copy(false);
   std::error_code failed;
   std::filesystem::copy_file(data_dir + "/nestmate.dat", copy.path + "/nestmate.dat", failed);
-  if (failed) return Missing("longest partner list on the screen", "cannot copy the shipped data");
+  if (failed) return Missing(name, "cannot copy the shipped data");
   PtyRun run;
-  if (!e2e::StartAtPrompt(run, In(copy.path))) return Missing("longest partner list on the screen", "no prompt");
+  StartOptions options = In(copy.path);
+  options.term = term;
+  options.background = background;
+  if (!e2e::StartAtPrompt(run, options)) return Missing(name, "no prompt");
   std::string number = std::to_string(kind);
   e2e::SendKeys(run, number);
   e2e::WaitFor(run, [&] { return e2e::RowText(run, 6) == kPromptTrimmed + " " + number; });
@@ -257,14 +262,14 @@ void PartnerListFigure() {
         CursorPlace at = e2e::Cursor(run);
         return e2e::RowText(run, at.row) == question && at.column == 34 && run.cursor_visible;
       }))
-    return Missing("longest partner list on the screen", "no printout question\n" + e2e::ScreenDump(run));
+    return Missing(name, "no printout question\n" + e2e::ScreenDump(run));
   e2e::Pump(run, 50);
   double sent = double(run.output.size() - before);
   const int lines = (partners + 4) / 5;
   // Visible: the heading, 14 characters an entry, the question with "? ".
   double visible = 55 + 14.0 * partners + 33;
   double moves = double(lines) * CupLength(24, 1);
-  Figure("longest partner list on the screen", sent, "B", "<=", 1.3 * visible + moves,
+  Figure(name, sent, "B", "<=", 1.3 * visible + moves,
          "kind " + number + ", " + std::to_string(partners) + " partners on " + std::to_string(lines) + " lines");
   e2e::SendKeys(run, "n\r252\r");
   e2e::WaitForExit(run);
@@ -282,7 +287,11 @@ int main() {
   TypingFigure(dir);
   ScrollFigures(dir);
   TitleFigure(dir);
-  PartnerListFigure();
+  PartnerListFigure("longest partner list on the screen");
+  // The PC's black screen on a white terminal: erased with black, and (screen) without
+  // erasing, every cell written.
+  PartnerListFigure("  ... black screen, white xterm-256color", "xterm-256color", "rgb:ffff/ffff/ffff");
+  PartnerListFigure("  ... black screen, white screen (no bce)", "screen", "rgb:ffff/ffff/ffff");
   StartFigure(dir);
   IdleFigures(dir);
   e2e::RemoveTree(dir);
