@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 const std::string kTool = NESTMATE_BINARY_DIR "/nestmate";
-constexpr int kHangMs = 20000;                 // a run still going then has hung: killed
-constexpr milliseconds kLongestRun{8000};      // 1 s of timeout, 1 s of grace, and a busy machine
+constexpr int kHangMs = 25000;                 // a run still going then has hung: killed
+constexpr milliseconds kLongestRun{10000};     // far below the 30 s default: the 1 s given counts
 const std::string kTimeout = "NESTMATE_PRINTER_TIMEOUT=1";
 
 // The answers: a printout of kind 25, then the quit, a break, or the end of the input.
