@@ -119,11 +119,15 @@ void RaiseError(ErrorCode code, CallerPlace caller) {
   RunEnding(EndCause::Error, 255, static_cast<int>(code));
 }
 
-void EndProgram() { RunEnding(EndCause::None, 0); }
+void EndProgram(CallerPlace caller) {
+  FinishPrinterChannel(caller);
+  RunEnding(EndCause::None, 0);
+}
 
 void BreakProgram() {
   DiscardTypeAhead();
   WriteDirect(kBreakText);
+  FinishPrinterChannel();
   RunEnding(EndCause::Break, 0);
 }
 

@@ -71,9 +71,11 @@ class ServiceCall {
 
 // Writes the one-line report of `code` and ends the run with status 255.
 [[noreturn]] void RaiseError(ErrorCode code, CallerPlace caller = {});
-// The normal end: nothing written, status 0.
-[[noreturn]] void EndProgram();
-// The break end: "*Break*" at the cursor, the key wait on a console, status 0.
+// The normal end: nothing written, status 0. The printer is finished first (a spooler
+// waited for), so that a printer that failed still ends the run with its report.
+[[noreturn]] void EndProgram(CallerPlace caller = {});
+// The break end: "*Break*" at the cursor, the key wait on a console, status 0. The printer
+// is finished after "*Break*" as at the normal end; its failure is reported below it.
 [[noreturn]] void BreakProgram();
 
 // For tests and fuzz targets that run the tool's code in their own process: with the trap
