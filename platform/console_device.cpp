@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -21,6 +24,7 @@
 #include "platform/kitty_keys.h"
 #include "platform/renderer.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_caps.h"
 #include "platform/terminal_modes.h"
 
@@ -67,23 +71,63 @@ struct ConsoleState {
 ConsoleFacts facts;
 ConsoleState console;
 std::string output_buffer;  // standard output when it is not the console
+int output_error = 0;       // why standard output refused the run's bytes; 0 while it takes them
 
-// Writes all of `data` to `fd`, as far as the other side takes it.
-void WriteAll(int fd, const char* data, size_t size) {
+// Writes all of `data` to `fd`; a descriptor left non-blocking by whoever opened it is waited
+// on as a blocking one would be. False when the other side refuses the bytes (errno says why).
+bool WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a terminal or pipe that is gone: the bytes have nowhere to go
-    done += static_cast<size_t>(n);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{fd, POLLOUT, 0};
+      poll(&writable, 1, -1);  // the reader's pace, as a blocking write has it
+    } else if (n < 0 && errno != EINTR) {
+      return false;
+    } else if (n == 0) {
+      errno = EIO;
+      return false;
+    }
   }
+  return true;
+}
+
+// Hands standard output what it holds; false once it has refused bytes. What it refused has
+// nowhere to go and is dropped, and so is all that comes after.
+bool DrainOutputBuffer() {
+  if (output_error == 0 && !output_buffer.empty()) {
+    if (StandardStreamClosed(1)) {
+      output_error = EBADF;  // what a write to the closed descriptor would have met
+    } else if (!WriteAll(1, output_buffer.data(), output_buffer.size())) {
+      output_error = errno;
+    }
+  }
+  output_buffer.clear();
+  return output_error == 0;
+}
+
+// Standard output refused the run's bytes: the run ends as a failure, the terminal given back
+// first. A reader that has gone ends it by SIGPIPE, quietly, as it ends any filter in a
+// pipeline, unless the run was started with SIGPIPE ignored; then, and for every other
+// refusal, one line on standard error tells why, and the status is 255.
+[[noreturn]] void EndOnOutputError() {
+  GiveBackConsole();  // also puts back the SIGPIPE disposition found at start
+  if (output_error == EPIPE) raise(SIGPIPE);
+  std::string line = "nestmate: write error on standard output: ";
+  line += std::strerror(output_error);
+  line += '\n';
+  (void)!write(2, line.data(), line.size());
+  _exit(255);
 }
 
 // Sends the renderer's bytes to the display.
 void FlushTerminal() {
   std::string& out = console.renderer.out;
   if (out.empty()) return;
-  if (console.output_fd >= 0) WriteAll(console.output_fd, out.data(), out.size());
+  // A terminal that is gone takes nothing: its hangup ends the run at the next wait.
+  if (console.output_fd >= 0) (void)WriteAll(console.output_fd, out.data(), out.size());
   out.clear();
 }
 
@@ -170,7 +214,7 @@ bool SameTerminal(int a, int b) {
 void AskKeyboardProtocol() {
   if (!console.raw || console.renderer.caps.linux_cursor) return;
   if (!SameTerminal(console.input_fd, console.output_fd)) return;
-  WriteAll(console.output_fd, kKeyboardQuery.data(), kKeyboardQuery.size());
+  (void)WriteAll(console.output_fd, kKeyboardQuery.data(), kKeyboardQuery.size());
   console.keyboard = KeyboardProtocol::kAsked;
   console.asked_ms = MonotonicMs();
 }
@@ -312,7 +356,7 @@ void GiveBackConsole() {
   if (facts.has_display) AwaitAnswers();  // before disarming: a signal meanwhile still gives back
   console.taken = false;
   DisarmEmergencyGiveBack();
-  FlushOutput();
+  (void)DrainOutputBuffer();  // a refusal ends the run after this give-back (FlushOutput)
   if (facts.has_display) {
     console.renderer.out += GiveBackBytes();
     FlushTerminal();
@@ -354,9 +398,7 @@ void WriteOutput(const uint8_t* bytes, size_t count) {
 }
 
 void FlushOutput() {
-  if (output_buffer.empty()) return;
-  WriteAll(1, output_buffer.data(), output_buffer.size());
-  output_buffer.clear();
+  if (!DrainOutputBuffer()) EndOnOutputError();
 }
 
 ssize_t ReadInput(uint8_t* bytes, size_t count) {

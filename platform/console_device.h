@@ -56,7 +56,10 @@ void Present(ScreenImage& image);
 void RingBell();
 
 // Bytes for standard output when it is not the console: buffered, flushed by FlushOutput,
-// before every wait for input, and at the end.
+// before every wait for input, and at the end. When standard output refuses them (a full
+// disk, a reader that has gone, a descriptor closed at start), the flush ends the run as a
+// failure: the terminal given back, then death by SIGPIPE for a reader that has gone, else
+// one line on standard error and status 255.
 void WriteOutput(const uint8_t* bytes, size_t count);
 void FlushOutput();
 // Reads up to `count` bytes of standard input (when it is not the console); 0 at its end.
@@ -78,7 +81,8 @@ int64_t MonotonicMs();
 // Sleeps without reading keys.
 void SleepMs(int ms);
 
-// Ends the process with `status` after GiveBackConsole and a final flush.
+// Ends the process with `status` after GiveBackConsole and a final flush (which ends it as a
+// failure instead when standard output refuses the last bytes).
 [[noreturn]] void ExitProcess(int status);
 
 }  // namespace platform

@@ -516,6 +516,21 @@ TEST(Redirected, BreakWithOutputToAFileHasNoKeyWait) {
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
+// Standard output that refuses the bytes ends the run as a failure, and the terminal is given
+// back before the one line on standard error (the terminal here) tells why.
+TEST(Redirected, OutputRefusedEndsTheRunWithTheTerminalGivenBack) {
+  TempDir dir;
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdout_path = "/dev/full";
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForExit(run, 5000)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 255);
+  EXPECT_GT(WaitForAnyRow(run, "nestmate: write error on standard output: No space left on device", 0), 0)
+      << ScreenDump(run);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
 TEST(Redirected, InputFromAFileShowsOnTheTerminal) {
   TempDir dir;
   std::ofstream(dir.path + "/answers", std::ios::binary) << "0\r\n252\r\n";
