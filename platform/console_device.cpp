@@ -190,15 +190,19 @@ void OnResize() {
 }
 
 // The run continues after a stop: the terminal shows what the shell left there.
-void OnResume() {
+void OnResume(Continued how) {
   if (!facts.has_display) return;
   int width, height;
   TerminalSize(console.output_fd, width, height);
   ResizeRenderer(console.renderer, width, height);
   ForgetTerminalState(console.renderer);
   RenderRepaint(console.renderer);
-  // The stop popped the keyboard flags; the shell had the terminal meanwhile.
-  if (console.keyboard == KeyboardProtocol::kOn) console.renderer.out += kKeyboardPush;
+  if (console.keyboard == KeyboardProtocol::kOn) {
+    // Our own stop popped the keyboard flags. After any other, ours may still stand or the
+    // terminal may have been reset meanwhile: a pop first leaves exactly one entry of ours.
+    if (how == Continued::kInPlace) console.renderer.out += kKeyboardPop;
+    console.renderer.out += kKeyboardPush;
+  }
   FlushTerminal();
   PrepareEmergencyReset();
 }
@@ -426,7 +430,7 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   if (watch_shift && start - console.shift_read_ms > kShiftBaselineMs) ShiftStateRose();
   for (;;) {
     if (TakeBreakSignal()) events.break_pressed = true;
-    if (TakeResumeSignal()) OnResume();
+    if (Continued how = TakeResumeSignal(); how != Continued::kNo) OnResume(how);
     if (TakeResizeSignal()) OnResize();
     TakeInputs(events, keys);
     if (events.break_pressed || events.key_down || events.pause_pressed) break;
