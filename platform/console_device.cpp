@@ -464,6 +464,8 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   return events;
 }
 
+bool KeyIncomplete() { return console.taken && KeyPending(console.decoder); }
+
 int64_t MonotonicMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);

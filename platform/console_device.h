@@ -76,6 +76,9 @@ struct InputEvents {
 // keys typed after a break or the pause key come with the next call. The terminal's own
 // reports and answers are never keys and end no wait.
 InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys);
+// Whether the keyboard has sent the start of a key whose rest, or the end of the Esc wait
+// that tells a lone Esc, is still due.
+bool KeyIncomplete();
 // Milliseconds of a monotonic clock.
 int64_t MonotonicMs();
 // Sleeps without reading keys.
