@@ -68,7 +68,9 @@ struct RunDir {
 };
 
 enum class Input { File, Closed };
-enum class Output { File, Full, Closed, ReaderGone };  // a file; /dev/full; none; a pipe nobody reads
+// Standard output: a file; /dev/full; none; a pipe nobody reads; a pipe of one page, left
+// non-blocking, that the test reads slowly.
+enum class Output { File, Full, Closed, ReaderGone, SlowPipe };
 
 // How the standard streams of a run are set up.
 struct Streams {
@@ -110,8 +112,10 @@ int WaitOrKill(pid_t pid, int timeout_ms) {
   return status;
 }
 
-// Sets up standard output as `out` asks; the write end of a pipe nobody reads goes in `pipe_end`.
-void AddOutput(posix_spawn_file_actions_t& actions, Output out, const std::string& out_path, int& pipe_end) {
+// Sets up standard output as `out` asks; a pipe's write end goes in `pipe_end`, and the read
+// end that the test reads in `read_end`.
+void AddOutput(posix_spawn_file_actions_t& actions, Output out, const std::string& out_path, int& pipe_end,
+               int& read_end) {
   switch (out) {
     case Output::File:
       posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -130,7 +134,35 @@ void AddOutput(posix_spawn_file_actions_t& actions, Output out, const std::strin
       posix_spawn_file_actions_adddup2(&actions, pipe_end, 1);
       break;
     }
+    case Output::SlowPipe: {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) return;
+      fcntl(ends[1], F_SETPIPE_SZ, 4096);
+      fcntl(ends[1], F_SETFL, O_NONBLOCK);  // on the write end's description only, which the tool gets
+      read_end = ends[0];
+      pipe_end = ends[1];
+      posix_spawn_file_actions_adddup2(&actions, pipe_end, 1);
+      break;
+    }
   }
+}
+
+// Reads the pipe `fd` to its end, a little at a time with a pause between: a reader slower
+// than the writer. Gives up after `timeout_ms`.
+std::string ReadSlowly(int fd, int timeout_ms) {
+  std::string out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[1024];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;  // the end: the tool has gone and every byte is read
+    out.append(buffer, static_cast<size_t>(n));
+    poll(nullptr, 0, 1);  // the slowness itself: the tool meets a full pipe again and again
+  }
+  return out;
 }
 
 // Runs the tool in `dir` with `input` as standard input and the streams set up as asked, in a
@@ -148,8 +180,8 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, const Streams&
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   }
-  int pipe_end = -1;
-  AddOutput(actions, streams.out, out_path, pipe_end);
+  int pipe_end = -1, read_end = -1;
+  AddOutput(actions, streams.out, out_path, pipe_end, read_end);
   if (streams.errors_closed) {
     posix_spawn_file_actions_addclose(&actions, 2);
   } else {
@@ -185,13 +217,18 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, const Streams&
   posix_spawnattr_destroy(&attributes);
   if (failed) {
     ADD_FAILURE() << "posix_spawn: " << std::strerror(failed);
+    if (read_end >= 0) close(read_end);
     return result;
+  }
+  if (read_end >= 0) {
+    result.out = ReadSlowly(read_end, 10000);
+    close(read_end);
   }
   int status = WaitOrKill(pid, 10000);
   result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = ReadFile(out_path);
+  if (streams.out != Output::SlowPipe) result.out = ReadFile(out_path);
   result.errors = ReadFile(err_path);
   return result;
 }
@@ -347,6 +384,21 @@ TEST(BatchRun, EveryByteValueAtThePrompt) {
   ASSERT_GE(r.out.size(), kHead.size());
   EXPECT_EQ(r.out.substr(0, kHead.size()), kHead);
   EXPECT_EQ(r.out.substr(kHead.size()), kQuit) << "nothing shown while the bytes were taken";
+}
+
+// A pipe left non-blocking by whoever made it, with a reader slower than the tool: the tool
+// waits for room instead of dropping what does not fit.
+TEST(BatchRun, ASlowNonBlockingPipeGetsEveryByte) {
+  RunDir dir;
+  std::string input;
+  for (int i = 0; i < 600; ++i) input += "0\r\n";
+  input += "252\r\n";
+  BatchResult to_file = RunBatch(dir, input);
+  ASSERT_GT(to_file.out.size(), 64u * 1024);
+  BatchResult to_pipe = RunBatch(dir, input, Streams{Input::File, Output::SlowPipe});
+  EXPECT_EQ(to_pipe.status, 0);
+  EXPECT_EQ(to_pipe.out.size(), to_file.out.size());
+  EXPECT_TRUE(to_pipe.out == to_file.out) << "the bytes differ";
 }
 
 TEST(BatchRun, StandardInputClosed) {
