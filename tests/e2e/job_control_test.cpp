@@ -51,7 +51,7 @@ bool StartShell(PtyRun& run, const TempDir& dir) {
   options.working_dir = dir.path;
   options.binary = kShell;
   options.arguments = {"--norc", "--noprofile", "-i"};
-  options.environment = {"PS1=$ "};
+  options.environment = {"PS1=$ ", "HISTFILE="};  // no history written into HOME
   if (!StartTool(run, options)) return false;
   if (!WaitForRow(run, 1, "$")) {
     ADD_FAILURE() << "no shell prompt\n" << ScreenDump(run);
