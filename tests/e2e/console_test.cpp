@@ -577,6 +577,8 @@ TEST(Redirected, OutputRefusedEndsTheRunWithTheTerminalGivenBack) {
   EXPECT_EQ(ExitCode(run), 255);
   EXPECT_GT(WaitForAnyRow(run, "nestmate: write error on standard output: No space left on device", 0), 0)
       << ScreenDump(run);
+  // After the give-back, whose last part shows the cursor again.
+  EXPECT_GT(run.output.find("nestmate: write error"), run.output.rfind("\x1b[?25h")) << Printable(run.output);
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
