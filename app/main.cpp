@@ -6,8 +6,11 @@
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
+#include "platform/standard_streams.h"
 
 int main() {
+  // Before anything opens a descriptor: none of the tool's may become a closed standard one.
+  platform::HoldStandardStreams();
   try {
     platform::TakeOverConsole();
     const platform::ConsoleFacts& console = platform::Console();

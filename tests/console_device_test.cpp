@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -555,6 +556,24 @@ TEST(KeyboardProtocol, EventsEndTheWaitInTheirOrder) {
   EXPECT_NE(child.output.rfind(platform::kKeyboardPop), std::string::npos);
 }
 
+// How deep the terminal's stack of keyboard flags stands after `output`: the deepest it got
+// and where it ended (a pop on an empty stack does nothing).
+struct StackDepth {
+  int deepest = 0;
+  int last = 0;
+};
+StackDepth KeyboardStack(const std::string& output) {
+  StackDepth depth;
+  for (size_t at = 0; at < output.size(); ++at) {
+    if (output.compare(at, platform::kKeyboardPush.size(), platform::kKeyboardPush) == 0) {
+      depth.deepest = std::max(depth.deepest, ++depth.last);
+    } else if (output.compare(at, platform::kKeyboardPop.size(), platform::kKeyboardPop) == 0) {
+      depth.last = std::max(depth.last - 1, 0);
+    }
+  }
+  return depth;
+}
+
 // A stop pops the flags (the shell gets its keys back as they were) and the continued run
 // pushes them again.
 TEST(KeyboardProtocol, StopPopsAndContinuingPushesAgain) {
@@ -577,11 +596,81 @@ TEST(KeyboardProtocol, StopPopsAndContinuingPushesAgain) {
   ASSERT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush)));
   EXPECT_LT(child.output.find(platform::kKeyboardPop), child.output.find(platform::kKeyboardPush));
   EXPECT_NE(child.output.find("ready"), std::string::npos) << "drawn again";
-  child.output.clear();
+  const size_t continued = child.output.find(platform::kKeyboardPush);
   child.Send("\x1b[113u");
   int status = child.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(Count(child.output, platform::kKeyboardPop), 1u);
+  // The stack from the continue on (the SIGCONT itself takes the terminal again): one entry
+  // of ours, none at the end.
+  StackDepth depth = KeyboardStack(child.output.substr(continued));
+  EXPECT_EQ(depth.deepest, 1);
+  EXPECT_EQ(depth.last, 0);
+}
+
+// Every SIGCONT takes the terminal again, whatever stopped the run: a SIGSTOP it cannot see,
+// or nothing. Meanwhile the shell put its own settings back (done here by the test, from the
+// other side of the pty); after the continue the terminal is in raw mode again, the screen is
+// drawn anew, and exactly one entry of our keyboard flags stands. A SIGTSTP here cannot stop
+// the run (its process group has no shell to continue it, so the kernel drops the stop): the
+// terminal is given back and taken again at once.
+struct ContinueCase {
+  const char* what;
+  int stop;        // the signal sent first; 0: none
+  bool stops;      // the run stops (and the shell's settings go on the terminal meanwhile)
+  bool continued;  // a SIGCONT follows
+};
+const ContinueCase kContinues[] = {
+    {"SIGSTOP", SIGSTOP, true, true},
+    {"SIGCONT without a stop", 0, false, true},
+    {"SIGTSTP that cannot stop", SIGTSTP, false, false},
+};
+
+// Waits until the child stops; false after 5 seconds.
+bool AwaitStop(pid_t pid) {
+  for (int waited = 0; waited < 5000; waited += 5) {
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid && WIFSTOPPED(status)) return true;
+    usleep(5 * 1000);
+  }
+  return false;
+}
+
+TEST(KeyboardProtocol, EveryContinueTakesTheTerminalAgain) {
+  for (const ContinueCase& c : kContinues) {
+    PtyChild child;
+    child.Start([] {
+      platform::TakeOverConsole();
+      ShowText("ready");
+      std::vector<Key> keys;
+      while (keys.empty()) platform::WaitForInput(-1, keys);
+      platform::GiveBackConsole();
+      return keys == std::vector<Key>{{'q', 0}} ? 0 : 1;
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << c.what;
+    child.Send("\x1b[?0u\x1b[?62c");
+    ASSERT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush))) << c.what;
+    child.output.clear();
+    if (c.stop) kill(child.pid, c.stop);
+    if (c.stops) {
+      ASSERT_TRUE(AwaitStop(child.pid)) << c.what;
+    }
+    if (c.continued) {
+      ASSERT_EQ(tcsetattr(child.master, TCSANOW, &child.before), 0);  // the shell's own settings
+      kill(child.pid, SIGCONT);
+    }
+    ASSERT_TRUE(child.ReadUntil("ready")) << c.what << ": drawn again";
+    termios now = child.Now();
+    EXPECT_EQ(now.c_lflag & (ECHO | ICANON), 0u) << c.what << ": raw mode again";
+    EXPECT_EQ(now.c_iflag & ICRNL, 0u) << c.what << ": Enter arrives as CR";
+    child.Send("\x1b[113u");
+    int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << status;
+    EXPECT_TRUE(SameSettings(child.Now(), child.before)) << c.what << ": given back at the end";
+    // From the one entry of ours that stood before: never two, none at the end.
+    StackDepth depth = KeyboardStack(std::string(platform::kKeyboardPush) + child.output);
+    EXPECT_EQ(depth.deepest, 1) << c.what << ": pushed twice";
+    EXPECT_EQ(depth.last, 0) << c.what << ": not popped at the end";
+  }
 }
 
 // Where the question is not asked: the Linux console, which never speaks the protocol, and a

@@ -752,14 +752,42 @@ void RemoveTree(const std::string& dir) {
   if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
 }
 
-void WriteDataFixture(const std::string& dir) {
-  std::ofstream out(dir + "/nestmate.dat", std::ios::binary);
+std::string DataFixtureText() {
+  std::string text;
   for (int k = 0; k < 8955; ++k) {
     int first = k % 251 + 1;
     int second = (k * 7 + k / 251) % 251 + 1;  // about 35 different partners a kind
-    out << first << ',' << second << "\r\n";
+    text += std::to_string(first) + ',' + std::to_string(second) + "\r\n";
   }
-  for (int n = 1; n <= 251; ++n) out << "Kind" << n << "\r\n";
+  for (int n = 1; n <= 251; ++n) text += "Kind" + std::to_string(n) + "\r\n";
+  return text;
+}
+
+void WriteDataFixture(const std::string& dir) {
+  std::ofstream(dir + "/nestmate.dat", std::ios::binary) << DataFixtureText();
+}
+
+bool FeedFifo(PtyRun& run, const std::string& path, std::string_view text, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  int fd = -1;
+  // Without a reader a non-blocking open fails (ENXIO): the tool has not come to it yet.
+  while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    if (errno != ENXIO || NowMs() > deadline) return false;
+    Pump(run, 5);
+  }
+  while (!text.empty() && NowMs() <= deadline) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n > 0) {
+      text.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      break;
+    } else {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 5);
+    }
+  }
+  close(fd);
+  return text.empty();
 }
 
 }  // namespace e2e

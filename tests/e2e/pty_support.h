@@ -186,8 +186,12 @@ struct TempDir {
 // Makes a fresh directory under the temp dir; removed by RemoveTree.
 std::string MakeTempDir();
 void RemoveTree(const std::string& dir);
-// Writes a data file of the right shape (8955 pairs, then the names "Kind1".."Kind251",
-// CR LF lines) as dir/nestmate.dat.
+// A data file of the right shape: 8955 pairs, then the names "Kind1".."Kind251", CR LF lines.
+std::string DataFixtureText();
+// Writes DataFixtureText() as dir/nestmate.dat.
 void WriteDataFixture(const std::string& dir);
+// Writes `text` into the FIFO at `path` once the tool opens it for reading, and closes it,
+// pumping the terminal meanwhile; false when that does not happen within `timeout_ms`.
+bool FeedFifo(PtyRun& run, const std::string& path, std::string_view text, int timeout_ms = 5000);
 
 }  // namespace e2e
