@@ -35,7 +35,7 @@ TEST(Install, InstalledToolRunsOnItsInstalledData) {
   ASSERT_EQ(status, 0) << log;
   fs::path root = stage / "opt/nm";
   ASSERT_TRUE(fs::exists(root / "bin/nestmate")) << log;
-  EXPECT_TRUE(fs::exists(root / "share/man/man1/nestmate.1"));
+  EXPECT_TRUE(fs::exists(root / "share/man/man1/nestmate.1.gz"));
   ASSERT_TRUE(fs::exists(root / "share/nestmate/nestmate.dat"));
   EXPECT_EQ(fs::file_size(root / "share/nestmate/nestmate.dat"),
             fs::file_size(NESTMATE_SOURCE_DIR "/data/nestmate.dat"));
