@@ -45,9 +45,10 @@ picture: all
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# Makes the Debian package $(BUILD)/nestmate_<version>_<arch>.deb of the same files.
+# Makes the Debian package $(BUILD)/nestmate_<version>_<arch>.deb of the same files, in
+# place of any older one, so that build/ holds the current package only.
 package: all
-	cd $(BUILD) && cpack
+	cd $(BUILD) && rm -f nestmate_*.deb && cpack
 
 clean:
 	rm -rf $(BUILD)

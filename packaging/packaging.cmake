@@ -41,7 +41,10 @@ install(FILES data/nestmate.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/nestmate)
 install(FILES ${CMAKE_BINARY_DIR}/nestmate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The Debian package: `make package` gives build/nestmate_<version>_<arch>.deb.
+# The Debian package: `make package` gives build/nestmate_<version>_<arch>.deb. It builds
+# first, so CPack itself only packs what is built: a test can then pack the very build it
+# runs in, at once and without a second build running beside it.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nestmate)
 set(CPACK_PACKAGE_VENDOR "the nestmate developers")
