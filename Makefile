@@ -27,7 +27,7 @@ run: all
 	@"$(abspath $(BUILD))/stage/bin/nestmate"; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 255 ]
 
 test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	./scripts/run-tests $(BUILD) $(JOBS)
 
 bench: all
 	./scripts/run-bench $(BUILD)
