@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <system_error>
 
+// Where the build installs the data, seen from where it installs the tool
+// ("../share/nestmate/nestmate.dat" by default).
 #ifndef NESTMATE_DATA_FROM_BINDIR
-// Where the build installs the data, seen from where it installs the tool.
-#define NESTMATE_DATA_FROM_BINDIR "../share/nestmate/nestmate.dat"
+#error "NESTMATE_DATA_FROM_BINDIR comes from the build's install layout"
 #endif
 
 namespace {

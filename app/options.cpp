@@ -14,7 +14,7 @@
 #include "app/data_location.h"
 
 #ifndef NESTMATE_VERSION
-#define NESTMATE_VERSION "0.0.0"
+#error "NESTMATE_VERSION comes from the build (project VERSION)"
 #endif
 
 namespace {

@@ -5,6 +5,7 @@
 // with the tool installed under $HOME/.local, from a directory that holds no data file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -167,9 +168,27 @@ const char* const kTreeEntries[] = {"Makefile", "CMakeLists.txt", "README.md", "
                                     "data",     "docs",           "scripts",   "tests", "bench",  "fuzz",
                                     "tools",    "packaging"};
 
+// A file of what the build makes its programs from that changed after the last build, or
+// empty. The README's make commands would then build again under the running tests.
+std::string ChangedSinceTheBuild() {
+  fs::file_time_type built = fs::last_write_time(NESTMATE_BINARY_DIR "/nestmate");
+  for (const auto& entry : fs::directory_iterator(NESTMATE_BINARY_DIR "/tests"))
+    if (entry.is_regular_file()) built = std::max(built, entry.last_write_time());
+  for (const char* entry : {"CMakeLists.txt", "app", "console", "platform", "tests", "tools", "bench", "fuzz",
+                            "packaging", "docs"}) {
+    fs::path top = fs::path(NESTMATE_SOURCE_DIR) / entry;
+    if (fs::is_regular_file(top) && fs::last_write_time(top) > built) return top.string();
+    if (!fs::is_directory(top)) continue;
+    for (const auto& file : fs::recursive_directory_iterator(top))
+      if (file.is_regular_file() && file.last_write_time() > built) return file.path().string();
+  }
+  return {};
+}
+
 TEST(DocExamples, Readme) {
   std::vector<Example> examples = ReadmeExamples(run_command::ReadFile(NESTMATE_SOURCE_DIR "/README.md"));
   ASSERT_FALSE(examples.empty());
+  ASSERT_EQ(ChangedSinceTheBuild(), "") << "changed after the build: build and run the tests again";
   Reader reader;
   // A copy of the tree's top whose build/ is this build, so that `make` finds it built.
   for (const char* entry : kTreeEntries) {
