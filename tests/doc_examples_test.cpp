@@ -169,11 +169,19 @@ const char* const kTreeEntries[] = {"Makefile", "CMakeLists.txt", "README.md", "
                                     "tools",    "packaging"};
 
 // A file of what the build makes its programs from that changed after the last build, or
-// empty. The README's make commands would then build again under the running tests.
+// empty. The README's make commands would then build again under the running tests. The
+// last build is the newest of what it writes at the build's top and beside the tests (not
+// what installing and packing leave there).
 std::string ChangedSinceTheBuild() {
-  fs::file_time_type built = fs::last_write_time(NESTMATE_BINARY_DIR "/nestmate");
-  for (const auto& entry : fs::directory_iterator(NESTMATE_BINARY_DIR "/tests"))
-    if (entry.is_regular_file()) built = std::max(built, entry.last_write_time());
+  fs::file_time_type built{};
+  for (const char* dir : {NESTMATE_BINARY_DIR, NESTMATE_BINARY_DIR "/tests"}) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const fs::path& path = entry.path();
+      if (!entry.is_regular_file() || path.filename() == "install_manifest.txt" || path.extension() == ".deb")
+        continue;
+      built = std::max(built, entry.last_write_time());
+    }
+  }
   for (const char* entry : {"CMakeLists.txt", "app", "console", "platform", "tests", "tools", "bench", "fuzz",
                             "packaging", "docs"}) {
     fs::path top = fs::path(NESTMATE_SOURCE_DIR) / entry;
