@@ -173,7 +173,7 @@ const char* const kTreeEntries[] = {"Makefile", "CMakeLists.txt", "README.md", "
 // last build is the newest of what it writes at the build's top and beside the tests (not
 // what installing and packing leave there).
 std::string ChangedSinceTheBuild() {
-  fs::file_time_type built{};
+  fs::file_time_type built = fs::file_time_type::min();
   for (const char* dir : {NESTMATE_BINARY_DIR, NESTMATE_BINARY_DIR "/tests"}) {
     for (const auto& entry : fs::directory_iterator(dir)) {
       const fs::path& path = entry.path();
