@@ -114,7 +114,7 @@ class DataLookup : public Installed, public ::testing::WithParamInterface<Lookup
   }
 };
 
-TEST_P(DataLookup, ReadsTheRightFileOrReportsAsBefore) {
+TEST_P(DataLookup, ReadsTheRightFile) {
   const LookupCase& c = GetParam();
   run_command::TempTree here, elsewhere;
   Prepare(c.here, here.path);

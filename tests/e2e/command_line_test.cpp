@@ -50,7 +50,7 @@ std::string Refusal(const std::string& what) { return "nestmate: " + what + "\r\
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
-TEST_P(CommandLine, AnswersAndLeavesTheTerminalAlone) {
+TEST_P(CommandLine, LeavesTheTerminalAlone) {
   const CommandLineCase& c = GetParam();
   TempDir dir;
   StartOptions options;
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 // The help names every environment variable the tool reads, one to a line.
-TEST(CommandLineHelp, NamesTheEnvironment) {
+TEST(Help, NamesTheEnvironment) {
   TempDir dir;
   StartOptions options;
   options.working_dir = dir.path;
@@ -117,7 +117,7 @@ TEST(CommandLineHelp, NamesTheEnvironment) {
 }
 
 // "--" alone ends the options and starts the tool as no arguments do.
-TEST(CommandLineHelp, DoubleDashAloneStartsTheTool) {
+TEST(DoubleDash, AloneStartsTheTool) {
   TempDir dir;
   StartOptions options;
   options.working_dir = dir.path;
