@@ -1,8 +1,10 @@
 // field_reader.cpp: open files read as a sequence of fields: the buffered byte source with its
-// pushback and end of data, the cutting of number and text fields, and the open and read
-// failures of the file system turned into the tool's messages.
+// pushback and end of data, the cutting of number and text fields (held only as far as their
+// conversion can look), and the open and read failures of the file system turned into the
+// tool's messages.
 #include "console/field_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -24,6 +26,7 @@ constexpr size_t kBlockSize = 64 * 1024;
 
 constexpr int kEndOfData = -1;  // what the byte source gives once the data has ended
 constexpr uint8_t kDroppedByte = 0;
+constexpr uint8_t kTab = 9;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEndMark = 26;
@@ -169,12 +172,44 @@ inline int NextByte(OpenFile& file) {
   }
 }
 
+// The part of a field that its conversion can look at, held while the field is cut. Blanks,
+// tabs and line feeds before the first other byte are passed over, as both conversions pass
+// over them; after it only the first `keep` bytes are held and the rest are passed over too,
+// since they cannot change the value. So a field of any length costs no more memory than that.
+struct HeldField {
+  std::string bytes;
+  size_t keep = 0;
+  bool begun = false;  // a byte other than a leading blank has come
+};
+
+// Whether the conversions pass over the byte before a field's first character.
+inline bool IsLeadingBlank(uint8_t byte) { return byte == kBlank || byte == kTab || byte == kLineFeed; }
+
+// Adds `count` bytes of the field to what is held of it.
+inline void Hold(HeldField& field, const uint8_t* bytes, size_t count) {
+  if (!field.begun) {
+    while (count > 0 && IsLeadingBlank(*bytes)) {
+      ++bytes;
+      --count;
+    }
+    if (count == 0) return;
+    field.begun = true;
+  }
+  const size_t room = field.keep - std::min(field.keep, field.bytes.size());
+  field.bytes.append(reinterpret_cast<const char*>(bytes), std::min(count, room));
+}
+
+inline void Hold(HeldField& field, int byte) {
+  const auto one = static_cast<uint8_t>(byte);
+  Hold(field, &one, 1);
+}
+
 // Takes bytes from the buffer onto `field` for as long as `run` lets them run on.
-inline void TakeRun(OpenFile& file, const std::array<bool, 256>& run, std::string& field) {
+inline void TakeRun(OpenFile& file, const std::array<bool, 256>& run, HeldField& field) {
   size_t start = file.next;
   size_t end = start;
   while (end < file.fill && run[file.buffer[end]]) ++end;
-  field.append(reinterpret_cast<const char*>(file.buffer.get() + start), end - start);
+  Hold(field, file.buffer.get() + start, end - start);
   file.next = end;
 }
 
@@ -209,8 +244,8 @@ void FinishAfterField(OpenFile& file) {
 
 // A field that starts with a double quote: up to the next one, whatever lies between. The
 // opening quote stays in the field for the text conversion; the closing one does not.
-void CutQuotedField(OpenFile& file, std::string& field) {
-  field.push_back(static_cast<char>(kQuote));
+void CutQuotedField(OpenFile& file, HeldField& field) {
+  Hold(field, kQuote);
   for (;;) {
     TakeRun(file, kRunBytes.quoted, field);
     int byte = NextByte(file);
@@ -219,14 +254,14 @@ void CutQuotedField(OpenFile& file, std::string& field) {
       FinishAfterField(file);
       return;
     }
-    field.push_back(static_cast<char>(byte));
+    Hold(field, byte);
   }
 }
 
 // An unquoted field from its first byte: up to its separator, a line end or the end of the
 // data. A line feed does not end it (a number keeps it, a text drops it), and a carriage
 // return right after line feeds is dropped.
-void CutPlainField(OpenFile& file, int byte, bool number, std::string& field) {
+void CutPlainField(OpenFile& file, int byte, bool number, HeldField& field) {
   const std::array<bool, 256>& run = number ? kRunBytes.number : kRunBytes.text;
   bool after_line_feed = false;
   for (;; byte = NextByte(file)) {
@@ -242,10 +277,10 @@ void CutPlainField(OpenFile& file, int byte, bool number, std::string& field) {
       }
       after_line_feed = false;
     } else if (byte == kLineFeed) {
-      if (number) field.push_back(static_cast<char>(kLineFeed));
+      if (number) Hold(field, kLineFeed);
       after_line_feed = true;
     } else {
-      field.push_back(static_cast<char>(byte));
+      Hold(field, byte);
       after_line_feed = false;
       TakeRun(file, run, field);
     }
@@ -276,19 +311,22 @@ std::optional<std::string_view> CutFieldInBuffer(OpenFile& file, bool number) {
   return std::string_view(reinterpret_cast<const char*>(buffer + start), at - start);
 }
 
-// The bytes of the next field: a view into the buffer, or into a scratch text reused from
-// field to field. Valid until the next read.
-std::string_view CutField(OpenFile& file, bool number) {
+// The bytes of the next field that its conversion can look at: a view into the buffer, or
+// into a scratch text reused from field to field that holds at most `keep` bytes after the
+// leading blanks. Valid until the next read.
+std::string_view CutField(OpenFile& file, bool number, size_t keep) {
   if (auto ready = CutFieldInBuffer(file, number)) return *ready;
-  static std::string field;
-  field.clear();
+  static HeldField field;
+  field.bytes.clear();
+  field.keep = keep;
+  field.begun = false;
   int first = FirstByteOfField(file);
   if (first == kQuote && !number) {
     CutQuotedField(file, field);
   } else {
     CutPlainField(file, first, number, field);
   }
-  return field;
+  return field.bytes;
 }
 
 // The common number field, ready in the buffer: one to seven digits (exact in single
@@ -349,7 +387,7 @@ float ReadNumberField(int file_number, CallerPlace caller) {
   ServiceCall call(caller);
   OpenFile& file = OpenFileFor(file_number);
   if (auto plain = PlainNumberInBuffer(file)) return *plain;
-  std::string_view field = CutField(file, true);
+  std::string_view field = CutField(file, true, kMostNumberCharacters);
   NumberConversion number = NumberFromText(field, 0, NumberTarget::Single);
   if (number.failed) RaiseError(number.failure);
   return number.single;
@@ -357,8 +395,9 @@ float ReadNumberField(int file_number, CallerPlace caller) {
 
 std::string ReadTextField(int file_number, int length, CallerPlace caller) {
   ServiceCall call(caller);
-  std::string_view field = CutField(OpenFileFor(file_number), false);
   const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+  // Of a text, only its first `size` characters can matter, after an opening quote.
+  std::string_view field = CutField(OpenFileFor(file_number), false, size + 1);
   std::string text(TextFromField(field, 0).text.substr(0, size));
   text.resize(size, ' ');
   return text;

@@ -2,6 +2,8 @@
 // byte 26, bytes 0, the end of the data) and the open and read failures with their messages.
 #include "console/field_reader.h"
 
+#include "console/field_conversion.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -180,6 +182,78 @@ TEST_F(FieldReaderTest, FieldsAcrossBlocks) {
   EXPECT_EQ(ReadTextField(1, 10), "qqqqqqqqqq");
   EXPECT_EQ(ReadTextField(1, 10), "last      ");
 }
+
+// A field far longer than what its conversion looks at, and the text length it is read with
+// (-1: read as a number field). Only its first characters are held; the value must still be
+// what the conversion gives for the whole field.
+struct LongFieldCase {
+  const char* name;
+  std::string field;  // as it stands in the file, before its line end
+  int length = -1;
+};
+
+std::string Times(const std::string& piece, size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+void PrintTo(const LongFieldCase& c, std::ostream* out) { *out << c.name; }
+
+class LongFieldTest : public FieldReaderTest, public ::testing::WithParamInterface<LongFieldCase> {};
+
+TEST_P(LongFieldTest, GivesWhatTheWholeFieldGives) {
+  const LongFieldCase& c = GetParam();
+  OpenForReading(Write(c.field + "\r\n9\r\n"), 1);
+  if (c.length < 0) {
+    NumberConversion whole = NumberFromText(c.field, 0, NumberTarget::Single);
+    float value = -1;
+    int code = EndCodeOf([&] { value = ReadNumberField(1); });
+    EXPECT_EQ(code, whole.failed ? static_cast<int>(whole.failure) : 0);
+    if (whole.failed) return;
+    EXPECT_EQ(value, whole.single);
+  } else {
+    std::string whole(TextFromField(c.field, 0).text.substr(0, static_cast<size_t>(c.length)));
+    whole.resize(static_cast<size_t>(c.length), ' ');
+    EXPECT_EQ(ReadTextField(1, c.length), whole);
+  }
+  EXPECT_EQ(ReadNumberField(1), 9);  // the field ended where it ends
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NumberFields, LongFieldTest,
+    ::testing::Values(
+        LongFieldCase{"LeadingLineFeeds", Times("\n", 1000000) + "12"},
+        LongFieldCase{"LeadingTabs", Times("\t", 1000000) + "7.5"},
+        LongFieldCase{"DigitAtTheLookLimit", Times("0", 254) + "1"},
+        LongFieldCase{"DigitPastTheLookLimit", Times("0", 255) + "1"},
+        LongFieldCase{"LimitCountedAfterLeadingBlanks", Times("\t\n", 50000) + Times("0", 254) + "1"},
+        LongFieldCase{"HexPrefixNotCounted", "&H" + Times("0", 254) + "F"},
+        LongFieldCase{"HexDigitPastTheLimit", "&H" + Times("0", 255) + "F"},
+        LongFieldCase{"OctalPrefixNotCounted", "&" + Times("0", 254) + "7"},
+        LongFieldCase{"LineFeedsInsideTheNumber", "1" + Times("\n", 253) + "2"},
+        LongFieldCase{"SuffixPastTheLimit", "40000" + Times("\t", 300) + "%"},
+        LongFieldCase{"MillionDigits", "1" + Times("0", 1000000)},
+        LongFieldCase{"MillionFractionDigits", "0." + Times("9", 1000000)},
+        LongFieldCase{"MillionLettersAfterTheNumber", "12" + Times("x", 1000000)}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    TextFields, LongFieldTest,
+    ::testing::Values(
+        LongFieldCase{"MillionLetters", Times("Ab", 500000), 10},
+        LongFieldCase{"LeadingTabsAndBlanks", Times("\t ", 500000) + "Name", 10},
+        LongFieldCase{"TrailingBlanks", "Ko" + Times(" ", 1000000), 10},
+        LongFieldCase{"TrailingTabs", "Ko" + Times("\t", 1000000), 10},
+        LongFieldCase{"QuotedAfterTabs", Times("\t", 100000) + "\"" + Times("q", 100000) + "\"", 10},
+        LongFieldCase{"QuoteLateInTheText", "ab\"cd\"" + Times("e", 100000), 10},
+        LongFieldCase{"QuotedWithLineEnds", "\"" + Times("a\r\n", 100000) + "\"", 10},
+        LongFieldCase{"ClosingQuoteJustHeld", Times("\t", 1000) + "\"" + Times("z", 9) + "\"" + Times("y", 1000), 10},
+        LongFieldCase{"ClosingQuoteNotHeld", Times("\t", 1000) + "\"" + Times("z", 10) + "\"" + Times("y", 1000), 10},
+        LongFieldCase{"LengthOne", Times("\t", 1000) + Times("m", 100000), 1},
+        LongFieldCase{"LengthZero", Times("n", 100000), 0}),
+    [](const auto& info) { return info.param.name; });
 
 struct NumberingCase {
   const char* name;
