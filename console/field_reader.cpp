@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,13 @@ constexpr int kLowestFileNumber = 1;
 constexpr int kHighestFileNumber = 255;
 // Larger than the 512 bytes a block used to be: fewer system calls, the same fields.
 constexpr size_t kBlockSize = 64 * 1024;
+
+// How long a FIFO may stay without a writer before its drive counts as not ready. A writer
+// started alongside the tool (the other end of a pipeline) opens well within it.
+constexpr int kWriterWaitMs = 3000;
+// Bytes 0 in a row beyond which the data is no text: far more than any text file holds, and
+// little time to read. Without it a device of endless zeros would be read for ever.
+constexpr size_t kMostDroppedInARow = size_t{1} << 20;
 
 constexpr int kEndOfData = -1;  // what the byte source gives once the data has ended
 constexpr uint8_t kDroppedByte = 0;
@@ -148,18 +157,29 @@ void Refill(OpenFile& file) {
   if (got == 0) file.at_end = true;
 }
 
+// Ends the run on data that gives nothing but bytes 0, as on a disk that holds no text.
+[[noreturn]] void RefuseEndlessZeros(OpenFile& file) {
+  Release(file);
+  RaiseError(ErrorCode::DiskMediaError);
+}
+
 // The next byte of the data, or kEndOfData. Bytes 0 are dropped; a byte 26 ends the data for
-// good and nothing after it is read.
+// good and nothing after it is read. Only this function drops bytes 0 (the faster paths stop
+// at them), so a run of them is always passed over within one call.
 inline int NextByte(OpenFile& file) {
   if (file.pushback != kEndOfData) {
     int byte = file.pushback;
     file.pushback = kEndOfData;
     return byte;
   }
+  size_t dropped = 0;
   for (;;) {
     while (file.next < file.fill) {
       uint8_t byte = file.buffer[file.next++];
-      if (byte == kDroppedByte) continue;
+      if (byte == kDroppedByte) {
+        if (++dropped > kMostDroppedInARow) RefuseEndlessZeros(file);
+        continue;
+      }
       if (byte == kEndMark) {
         file.at_end = true;
         file.next = file.fill = 0;
@@ -355,6 +375,37 @@ std::optional<float> PlainNumberInBuffer(OpenFile& file) {
   return static_cast<float>(value);
 }
 
+// Opens the file for reading without waiting: neither a FIFO without a writer nor a device
+// that is not ready may hold the open up. A refusal ends the run with its message.
+int OpenHandle(const std::string& path) {
+  int handle;
+  do {
+    handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) RaiseError(RefusalCode(errno, kOtherOpenRefusal));
+  return handle;
+}
+
+// Whether a writer has the FIFO open, or has had it, waiting up to kWriterWaitMs for one to
+// appear. The wait ends early when bytes come or a writer leaves; bytes the last look brings
+// stay in the buffer.
+bool WriterCame(OpenFile& file) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriterWaitMs);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd watch{file.handle, POLLIN, 0};
+    const int ready = poll(&watch, 1, static_cast<int>(std::max<decltype(left)>(0, left)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) break;
+  }
+  // Nothing came in time. With no writer a read gives the end at once; a writer that holds
+  // the FIFO open without writing yet makes it refuse to wait instead.
+  const ssize_t got = read(file.handle, file.buffer.get(), kBlockSize);
+  if (got > 0) file.fill = static_cast<size_t>(got);
+  return got != 0;
+}
+
 }  // namespace
 
 void OpenForReading(std::string_view name, int file_number, CallerPlace caller) {
@@ -367,20 +418,22 @@ void OpenForReading(std::string_view name, int file_number, CallerPlace caller) 
   if (file.handle >= 0) RaiseError(ErrorCode::FileAlreadyOpen);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBlockSize]);
   if (!buffer) RaiseError(ErrorCode::OutOfMemory);
-  const std::string path(name);
-  int handle;
-  do {
-    handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) RaiseError(RefusalCode(errno, kOtherOpenRefusal));
-  // A directory opens here but is no file to read: refuse it at the open, as the name is.
+  const int handle = OpenHandle(std::string(name));
   struct stat facts;
-  if (fstat(handle, &facts) == 0 && S_ISDIR(facts.st_mode)) {
+  const bool known = fstat(handle, &facts) == 0;
+  // A directory opens here but is no file to read: refuse it at the open, as the name is.
+  if (known && S_ISDIR(facts.st_mode)) {
     close(handle);
     RaiseError(RefusalCode(EISDIR, kOtherOpenRefusal));
   }
   file.handle = handle;
   file.buffer = std::move(buffer);
+  if (known && S_ISFIFO(facts.st_mode) && !WriterCame(file)) {
+    Release(file);
+    RaiseError(ErrorCode::DiskNotReady);
+  }
+  // From here reads wait for their bytes: a writer that holds a FIFO open is a slow disk.
+  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
 }
 
 float ReadNumberField(int file_number, CallerPlace caller) {

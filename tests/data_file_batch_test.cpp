@@ -61,7 +61,6 @@ DataFile NamesFrom30(std::vector<std::string> from_30, std::string tail = "") {
 struct ToolRun {
   int status = -1;         // the exit status; 128 + the signal for a run a signal ended
   bool timed_out = false;  // it had not ended by the deadline and was killed
-  long max_rss_kb = 0;     // the most memory it ever held
   std::string out;
 };
 
@@ -91,10 +90,8 @@ void AwaitEnd(pid_t child, ToolRun& run) {
     close(watch_fd);
   }
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.max_rss_kb = usage.ru_maxrss;
 }
 
 // Runs the tool in `dir` with `answers` as standard input, away from any terminal, with its
@@ -330,11 +327,57 @@ TEST_F(DataFileBatchTest, ADirectoryIsPathFileAccessError) {
   EXPECT_TRUE(std::regex_match(run.out, ReportAfterLoading("Path/File access error"))) << run.out;
 }
 
+// The shipped data file, as a writer sends it.
+std::string ShippedData() {
+  std::ifstream in(fs::path(NESTMATE_SOURCE_DIR) / "data" / "nestmate.dat", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(DataFileBatchTest, AFifoThatNoWriterOpensIsDiskNotReady) {
+  ASSERT_EQ(mkfifo((dir_ / "nestmate.dat").c_str(), 0600), 0);
+  ToolRun run = RunTool(dir_, "252\r\n");
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(std::regex_match(run.out, ReportAfterLoading("Disk not ready"))) << run.out;
+}
+
+class FifoWriterTest : public DataFileBatchTest, public ::testing::WithParamInterface<Writer> {};
+
+TEST_P(FifoWriterTest, LoadsWhatTheWriterSends) {
+  ASSERT_EQ(mkfifo((dir_ / "nestmate.dat").c_str(), 0600), 0);
+  FifoWriter writer(dir_ / "nestmate.dat", Feed{ShippedData(), "", 0, ""}, GetParam());
+  ToolRun run = RunTool(dir_, "251\r\n252\r\n");
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(CantBeBred("Old Moss  ")), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FifoWriterTest,
+                         ::testing::Values(Writer::OpensFirst, Writer::OpensAfterTheTool, Writer::SilentAWhile),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Writer::OpensFirst: return "OpensFirst";
+                             case Writer::OpensAfterTheTool: return "OpensAfterTheTool";
+                             case Writer::SilentAWhile: return "SilentAWhile";
+                           }
+                           return "";
+                         });
+
+// Bytes 0 are dropped wherever they stand, so an endless source of them never gives a field.
+TEST_F(DataFileBatchTest, ALinkToAnEndlessDeviceOfZerosIsDiskMediaError) {
+  fs::create_symlink("/dev/zero", dir_ / "nestmate.dat");
+  ToolRun run = RunTool(dir_, "252\r\n");
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(std::regex_match(run.out, ReportAfterLoading("Disk-media error"))) << run.out;
+}
+
 // A field of 256 MiB, its piece repeated where the data file holds an "@", read through a FIFO
 // by a tool that may have 64 MiB of address space in all.
 constexpr size_t kHugeFieldBytes = size_t{256} << 20;
 constexpr rlim_t kToolAddressSpace = rlim_t{64} << 20;
-constexpr long kMostMemoryKb = 64 << 10;
 
 struct HugeFieldCase {
   const char* name;
@@ -361,7 +404,6 @@ TEST_P(HugeFieldTest, LoadsInLittleMemory) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find(GetParam().shown), std::string::npos) << run.out;
-  EXPECT_LT(run.max_rss_kb, kMostMemoryKb);
 }
 
 DataFile WithPairAt5(std::string pair) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"Byte26EndsAField", "12\x1a" "3", {Number{12}}, kPastEnd},
         FieldCase{"Byte26InsideQuotes", "\"ab\x1a" "cd\"", {Text{"ab"}}, kPastEnd, false},
         FieldCase{"EndStaysEnded", "7", {Number{7}}, kPastEnd, false}),
+    [](const auto& info) { return info.param.name; });
+
+constexpr int kMediaError = static_cast<int>(ErrorCode::DiskMediaError);
+constexpr size_t kMillion = size_t{1} << 20;  // the most bytes 0 in a row that count as dropped
+
+std::string Zeros(size_t count) { return std::string(count, '\0'); }
+
+// Bytes 0 are dropped, but data with more than a million of them in a row is no text.
+INSTANTIATE_TEST_SUITE_P(
+    DroppedBytes, FieldCaseTest,
+    ::testing::Values(
+        FieldCase{"MillionInARowDropped", "1," + Zeros(kMillion) + "2", {Number{1}, Number{2}}, kPastEnd},
+        FieldCase{"OneMoreIsMediaError", "1," + Zeros(kMillion + 1) + "2", {Number{1}}, kMediaError},
+        FieldCase{"RunsApartCountApart", "1" + Zeros(kMillion - 1) + "2" + Zeros(kMillion - 1) + "3", {Number{123}},
+                  kPastEnd},
+        FieldCase{"InsideQuotes", "\"a" + Zeros(kMillion + 1) + "b\"", {}, kMediaError, false},
+        FieldCase{"BeforeTheEnd", "7\r\n" + Zeros(kMillion + 1), {Number{7}}, kMediaError}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,6 +388,11 @@ INSTANTIATE_TEST_SUITE_P(
                       if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) path.clear();
                       close(s);
                       return path;
+                    }},
+        RefusalCase{"FifoThatNoWriterOpens", ErrorCode::DiskNotReady,
+                    [](const fs::path& d) {
+                      std::string path = (d / "fifo").string();
+                      return mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
                     }},
         // Memory at address 0 is not mapped: the read is refused with EIO.
         RefusalCase{"DriveFailureOnRead", ErrorCode::DeviceIoError, [](const fs::path&) { return std::string("/proc/self/mem"); },
