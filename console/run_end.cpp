@@ -2,14 +2,19 @@
 // the one ending sequence they share.
 #include "console/run_end.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <string>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <unistd.h>
 
 #include "console/field_reader.h"
 #include "console/keyboard.h"
 #include "console/printer_channel.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -44,8 +49,14 @@ constexpr CatalogueEntry kMessageCatalogue[] = {
 
 enum class EndCause { None, Error, Break };
 
+// Memory held from the start and given back when an allocation fails, so that the report and
+// the ending after it do not fail for want of memory as well.
+constexpr size_t kReserveBytes = 256 * 1024;
+char* memory_reserve = new (std::nothrow) char[kReserveBytes];
+
 int service_depth = 0;
 CallerPlace logic_caller;
+bool left_by_exception = false;  // the last outermost service was left by an exception
 bool ending = false;
 bool trap_ending = false;
 ConsoleRouting console_routing;
@@ -95,10 +106,16 @@ FailureLocation LocationOf(const CallerPlace& where) {
 }
 
 ServiceCall::ServiceCall(const CallerPlace& caller) {
-  if (service_depth++ == 0) logic_caller = caller;
+  if (service_depth++ == 0) {
+    logic_caller = caller;
+    left_by_exception = false;
+  }
 }
 
-ServiceCall::~ServiceCall() { --service_depth; }
+ServiceCall::~ServiceCall() {
+  // An allocation failure leaves the service this way; it is reported at the calling step.
+  if (--service_depth == 0 && std::uncaught_exceptions() > 0) left_by_exception = true;
+}
 
 void RaiseError(ErrorCode code, CallerPlace caller) {
   if (ending && !trap_ending) platform::ExitProcess(255);  // a failure while ending: just end
@@ -107,16 +124,33 @@ void RaiseError(ErrorCode code, CallerPlace caller) {
   std::string_view text = MessageText(code);
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", at.segment, at.offset);
-  std::string report = "\r\n";
-  report += text.empty() ? std::string_view("Unprintable error") : text;
-  report += " in ";
-  report += "module ";
-  report += kModuleName;
-  report += " at address ";
-  report += address;
-  report += "\r\n";
-  WriteDirect(report);
+  // Built in place: the report must not need memory, since the lack of it may be its cause.
+  char report[160];
+  size_t used = 0;
+  for (std::string_view piece : {std::string_view("\r\n"), text.empty() ? std::string_view("Unprintable error") : text,
+                                 std::string_view(" in "), std::string_view("module "), kModuleName,
+                                 std::string_view(" at address "), std::string_view(address),
+                                 std::string_view("\r\n")}) {
+    const size_t count = std::min(piece.size(), sizeof report - used);
+    std::memcpy(report + used, piece.data(), count);
+    used += count;
+  }
+  WriteDirect({report, used});
   RunEnding(EndCause::Error, 255, static_cast<int>(code));
+}
+
+void RaiseOutOfMemory(CallerPlace caller) {
+  delete[] memory_reserve;
+  memory_reserve = nullptr;
+  try {
+    RaiseError(ErrorCode::OutOfMemory, left_by_exception ? logic_caller : caller);
+  } catch (const std::bad_alloc&) {
+    // Short of memory even for the ending: what is written goes out, and the terminal goes
+    // back by the way that needs none.
+    platform::FlushOutput();
+    platform::EmergencyGiveBack();
+    _exit(255);
+  }
 }
 
 void EndProgram() { RunEnding(EndCause::None, 0); }
