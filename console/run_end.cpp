@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <unistd.h>
 
@@ -49,6 +48,14 @@ constexpr CatalogueEntry kMessageCatalogue[] = {
 
 enum class EndCause { None, Error, Break };
 
+// The last allocation that was refused: whether a service asked for it, and the step that
+// called that service. Noted when it is refused, before the failure unwinds the services.
+struct RefusedAllocation {
+  bool in_service = false;
+  CallerPlace step;
+};
+RefusedAllocation refused_allocation;
+
 // Memory held from the start and given back when an allocation fails, so that the report and
 // the ending after it do not fail for want of memory as well.
 constexpr size_t kReserveBytes = 256 * 1024;
@@ -56,7 +63,6 @@ char* memory_reserve = new (std::nothrow) char[kReserveBytes];
 
 int service_depth = 0;
 CallerPlace logic_caller;
-bool left_by_exception = false;  // the last outermost service was left by an exception
 bool ending = false;
 bool trap_ending = false;
 ConsoleRouting console_routing;
@@ -87,6 +93,15 @@ ConsoleRouting console_routing;
   platform::ExitProcess(exit_status);
 }
 
+// Called by the allocator when it refuses memory: notes the place, then fails the allocation
+// as it fails with no handler at all.
+void NoteRefusedAllocation() {
+  refused_allocation = {service_depth > 0, logic_caller};
+  throw std::bad_alloc();
+}
+// Installed before main runs, so that no refusal goes unnoted.
+[[maybe_unused]] const std::new_handler kHandlerBefore = std::set_new_handler(NoteRefusedAllocation);
+
 }  // namespace
 
 std::string_view MessageText(ErrorCode code) {
@@ -106,16 +121,10 @@ FailureLocation LocationOf(const CallerPlace& where) {
 }
 
 ServiceCall::ServiceCall(const CallerPlace& caller) {
-  if (service_depth++ == 0) {
-    logic_caller = caller;
-    left_by_exception = false;
-  }
+  if (service_depth++ == 0) logic_caller = caller;
 }
 
-ServiceCall::~ServiceCall() {
-  // An allocation failure leaves the service this way; it is reported at the calling step.
-  if (--service_depth == 0 && std::uncaught_exceptions() > 0) left_by_exception = true;
-}
+ServiceCall::~ServiceCall() { --service_depth; }
 
 void RaiseError(ErrorCode code, CallerPlace caller) {
   if (ending && !trap_ending) platform::ExitProcess(255);  // a failure while ending: just end
@@ -143,7 +152,7 @@ void RaiseOutOfMemory(CallerPlace caller) {
   delete[] memory_reserve;
   memory_reserve = nullptr;
   try {
-    RaiseError(ErrorCode::OutOfMemory, left_by_exception ? logic_caller : caller);
+    RaiseError(ErrorCode::OutOfMemory, refused_allocation.in_service ? refused_allocation.step : caller);
   } catch (const std::bad_alloc&) {
     // Short of memory even for the ending: what is written goes out, and the terminal goes
     // back by the way that needs none.
