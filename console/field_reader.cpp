@@ -127,7 +127,8 @@ constexpr RunBytes kRunBytes = MakeRunBytes();
 
 // Frees the number and gives back the handle; closing answers nothing we could act on.
 void Release(OpenFile& file) {
-  if (file.handle >= 0) close(file.handle);
+  if (file.handle < 0) return;  // free already
+  close(file.handle);
   file = OpenFile{};
 }
 
