@@ -434,7 +434,8 @@ void OpenForReading(std::string_view name, int file_number, CallerPlace caller) 
     RaiseError(ErrorCode::DiskNotReady);
   }
   // From here reads wait for their bytes: a writer that holds a FIFO open is a slow disk.
-  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 float ReadNumberField(int file_number, CallerPlace caller) {

@@ -375,8 +375,9 @@ TEST_F(DataFileBatchTest, ALinkToAnEndlessDeviceOfZerosIsDiskMediaError) {
 }
 
 // A field of 256 MiB, its piece repeated where the data file holds an "@", read through a FIFO
-// by a tool that may have 64 MiB of address space in all.
-constexpr size_t kHugeFieldBytes = size_t{256} << 20;
+// by a tool that may have 64 MiB of address space in all. Where no limit can apply, a smaller
+// field shows the same values at far less cost.
+constexpr size_t kHugeFieldBytes = kAddressSpaceCanBeLimited ? size_t{256} << 20 : size_t{16} << 20;
 constexpr rlim_t kToolAddressSpace = rlim_t{64} << 20;
 
 struct HugeFieldCase {

@@ -210,10 +210,14 @@ struct LongFieldCase {
   int length = -1;
 };
 
+// `piece` `count` times over, made by doubling so that a million pieces cost little.
 std::string Times(const std::string& piece, size_t count) {
-  std::string text;
-  text.reserve(piece.size() * count);
-  for (size_t i = 0; i < count; ++i) text += piece;
+  const size_t size = piece.size() * count;
+  if (size == 0) return {};
+  std::string text = piece;
+  text.reserve(size);
+  while (text.size() * 2 <= size) text += text;
+  text.append(text, 0, size - text.size());
   return text;
 }
 
