@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unistd.h>
@@ -59,13 +60,17 @@ RefusedAllocation refused_allocation;
 // Memory held from the start and given back when an allocation fails, so that the report and
 // the ending after it do not fail for want of memory as well.
 constexpr size_t kReserveBytes = 256 * 1024;
-char* memory_reserve = new (std::nothrow) char[kReserveBytes];
+void* memory_reserve = nullptr;
+
+constexpr size_t kReportSize = 160;  // the longest report, with room to spare
 
 int service_depth = 0;
 CallerPlace logic_caller;
+bool report_written = false;  // the fatal report of this run has gone out
 bool ending = false;
 bool trap_ending = false;
 ConsoleRouting console_routing;
+bool console_routing_known = false;  // set at start, once the console has been found
 
 // The ending sequence shared by all three ends; never returns.
 [[noreturn]] void RunEnding(EndCause cause, int exit_status, int error_code = 0) {
@@ -87,20 +92,76 @@ ConsoleRouting console_routing;
   PresentScreen();
   if (trap_ending) {
     ending = false;
+    report_written = false;
     AbandonOutputRequest();
     throw RunEnded{exit_status, error_code};
   }
   platform::ExitProcess(exit_status);
 }
 
-// Called by the allocator when it refuses memory: notes the place, then fails the allocation
-// as it fails with no handler at all.
+// The one-line report of `code` failed at `at`, built in `report` without memory, since the
+// lack of it may be the failure; gives its length.
+size_t BuildReport(ErrorCode code, FailureLocation at, char (&report)[kReportSize]) {
+  std::string_view text = MessageText(code);
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", at.segment, at.offset);
+  size_t used = 0;
+  for (std::string_view piece : {std::string_view("\r\n"), text.empty() ? std::string_view("Unprintable error") : text,
+                                 std::string_view(" in "), std::string_view("module "), kModuleName,
+                                 std::string_view(" at address "), std::string_view(address),
+                                 std::string_view("\r\n")}) {
+    const size_t count = std::min(piece.size(), kReportSize - used);
+    std::memcpy(report + used, piece.data(), count);
+    used += count;
+  }
+  return used;
+}
+
+// Ends the run when memory is refused and none is left in reserve: the report, if it is not
+// out yet, goes straight to standard output, and the terminal goes back by the way that needs
+// no memory.
+[[noreturn]] void EndWithNoMemoryLeft() {
+  platform::FlushOutput();
+  if (!report_written) {
+    char report[kReportSize];
+    const size_t size = BuildReport(ErrorCode::OutOfMemory, LocationOf(logic_caller), report);
+    (void)!write(1, report, size);
+  }
+  platform::EmergencyGiveBack();
+  _exit(255);
+}
+
+// Memory refused before the console is even known (static objects included): the message
+// alone, as for any start without the memory it needs.
+[[noreturn]] void EndStartWithNoMemory() {
+  static const char kText[] = "Out of memory";
+  platform::EmergencyGiveBack();
+  (void)!write(1, kText, sizeof kText - 1);
+  _exit(255);
+}
+
+// Called by the allocator when it refuses memory: notes the place, gives back the reserve, so
+// that the failure can be thrown and reported, and fails the allocation. Before the run has
+// begun, or with the reserve spent already, the run ends here.
 void NoteRefusedAllocation() {
+  if (!console_routing_known) EndStartWithNoMemory();
   refused_allocation = {service_depth > 0, logic_caller};
+  if (memory_reserve == nullptr) EndWithNoMemoryLeft();
+  std::free(memory_reserve);
+  memory_reserve = nullptr;
   throw std::bad_alloc();
 }
-// Installed before main runs, so that no refusal goes unnoted.
-[[maybe_unused]] const std::new_handler kHandlerBefore = std::set_new_handler(NoteRefusedAllocation);
+
+// Takes the reserve and installs the handler before any other static object of the tool is
+// made, so that no refusal goes unnoted, theirs included.
+struct MemoryWatch {
+  MemoryWatch() {
+    std::set_new_handler(NoteRefusedAllocation);
+    // From malloc: a refusal here is no failure yet, and must not throw.
+    memory_reserve = std::malloc(kReserveBytes);
+  }
+};
+__attribute__((init_priority(101))) MemoryWatch memory_watch;
 
 }  // namespace
 
@@ -130,36 +191,16 @@ void RaiseError(ErrorCode code, CallerPlace caller) {
   if (ending && !trap_ending) platform::ExitProcess(255);  // a failure while ending: just end
   FailureLocation at = LocationOf(service_depth > 0 ? logic_caller : caller);
   AbandonOutputRequest();
-  std::string_view text = MessageText(code);
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", at.segment, at.offset);
-  // Built in place: the report must not need memory, since the lack of it may be its cause.
-  char report[160];
-  size_t used = 0;
-  for (std::string_view piece : {std::string_view("\r\n"), text.empty() ? std::string_view("Unprintable error") : text,
-                                 std::string_view(" in "), std::string_view("module "), kModuleName,
-                                 std::string_view(" at address "), std::string_view(address),
-                                 std::string_view("\r\n")}) {
-    const size_t count = std::min(piece.size(), sizeof report - used);
-    std::memcpy(report + used, piece.data(), count);
-    used += count;
-  }
-  WriteDirect({report, used});
+  char report[kReportSize];
+  WriteDirect({report, BuildReport(code, at, report)});
+  report_written = true;
   RunEnding(EndCause::Error, 255, static_cast<int>(code));
 }
 
 void RaiseOutOfMemory(CallerPlace caller) {
-  delete[] memory_reserve;
+  std::free(memory_reserve);  // given back already when it was the allocator that refused
   memory_reserve = nullptr;
-  try {
-    RaiseError(ErrorCode::OutOfMemory, refused_allocation.in_service ? refused_allocation.step : caller);
-  } catch (const std::bad_alloc&) {
-    // Short of memory even for the ending: what is written goes out, and the terminal goes
-    // back by the way that needs none.
-    platform::FlushOutput();
-    platform::EmergencyGiveBack();
-    _exit(255);
-  }
+  RaiseError(ErrorCode::OutOfMemory, refused_allocation.in_service ? refused_allocation.step : caller);
 }
 
 void EndProgram() { RunEnding(EndCause::None, 0); }
@@ -172,7 +213,10 @@ void BreakProgram() {
 
 void TrapEndingForTesting(bool on) { trap_ending = on; }
 
-void SetConsoleRouting(const ConsoleRouting& routing) { console_routing = routing; }
+void SetConsoleRouting(const ConsoleRouting& routing) {
+  console_routing = routing;
+  console_routing_known = true;
+}
 bool InputIsConsole() { return console_routing.input_is_console; }
 bool OutputIsConsole() { return console_routing.output_is_console; }
 bool HasDisplay() { return console_routing.has_display; }

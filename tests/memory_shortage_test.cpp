@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <new>
 #include <regex>
 #include <string>
-#include <vector>
 
 #include "console/field_reader.h"
 #include "console/run_end.h"
@@ -44,20 +44,28 @@ void LimitMemory() {
   if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(98);
 }
 
-// Takes every block the allocator still gives, halving the size at each refusal down to the
-// smallest, and keeps them all: afterwards no allocation of any size succeeds.
+// Takes every block the allocator still gives, halving the size at each refusal, and then
+// every small block of each size it may keep apart for that size alone; keeps them all, so
+// that afterwards no allocation succeeds. Taken with malloc, which asks no handler, so that
+// the tool learns of no refusal here.
 void TakeAllMemory() {
-  void* held = nullptr;
-  for (size_t size = size_t{1} << 20; size >= sizeof(void*);) {
-    void* block = operator new(size, std::nothrow);
-    if (block == nullptr) {
-      size /= 2;
-      continue;
+  static void* held = nullptr;
+  auto hold = [](size_t size) {
+    for (void* block; (block = std::malloc(size)) != nullptr;) {
+      *static_cast<void**>(block) = held;
+      held = block;
     }
-    *static_cast<void**>(block) = held;
-    held = block;
-  }
+  };
+  for (size_t size = size_t{1} << 20; size >= 16; size /= 2) hold(size);
+  for (size_t size = 16; size <= 8192; size += 16) hold(size);
 }
+
+// Where an allocation of a step is kept: a volatile store, so that the compiler cannot leave
+// out the allocation as unused.
+void* volatile kept_block = nullptr;
+
+// Asks for one more page as the tool's code would, through operator new.
+void AskForAPage() { kept_block = operator new(4096); }
 
 struct ChildRun {
   int status = -1;
@@ -65,15 +73,17 @@ struct ChildRun {
 };
 
 // Runs `step` in a child under a memory limit, standard output to a file, and ends it as the
-// tool's main does when an allocation fails.
-ChildRun RunShortOfMemory(const std::function<void()>& step) {
+// tool's main does when an allocation fails. `started` false: as before the console is known.
+ChildRun RunShortOfMemory(const std::function<void()>& step, bool started = true) {
   FILE* file = std::tmpfile();
   std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fileno(file), 1);
-    ResetTextScreen(80, 25, false);
-    SetConsoleRouting({false, false, false});
+    if (started) {
+      ResetTextScreen(80, 25, false);
+      SetConsoleRouting({false, false, false});
+    }
     LimitMemory();
     try {
       step();
@@ -98,10 +108,39 @@ TEST(MemoryShortageTest, WithNoMemoryLeftTheReportStillComes) {
   if (!kAllocationsCanFail) GTEST_SKIP() << "this build's allocator cannot fail an allocation";
   ChildRun run = RunShortOfMemory([] {
     TakeAllMemory();
-    std::vector<char> more(4096);
+    AskForAPage();
   });
   EXPECT_EQ(run.status, 255);
   EXPECT_TRUE(std::regex_match(run.out, std::regex(Report("[0-9A-F]{4}:[0-9A-F]{4}")))) << run.out;
+}
+
+// The reserve given back at the first refusal is taken as well: the ending itself runs short.
+TEST(MemoryShortageTest, ShortEvenForTheEndingTheReportStillComes) {
+  if (!kAllocationsCanFail) GTEST_SKIP() << "this build's allocator cannot fail an allocation";
+  ChildRun run = RunShortOfMemory([] {
+    try {
+      TakeAllMemory();
+      AskForAPage();
+    } catch (const std::bad_alloc&) {
+      TakeAllMemory();
+      throw;
+    }
+  });
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(std::regex_match(run.out, std::regex(Report("[0-9A-F]{4}:[0-9A-F]{4}")))) << run.out;
+}
+
+// The start-up rule, for static objects too: the message alone.
+TEST(MemoryShortageTest, BeforeTheConsoleIsKnownTheMessageComesAlone) {
+  if (!kAllocationsCanFail) GTEST_SKIP() << "this build's allocator cannot fail an allocation";
+  ChildRun run = RunShortOfMemory(
+      [] {
+        TakeAllMemory();
+        AskForAPage();
+      },
+      false);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, "Out of memory");
 }
 
 TEST(MemoryShortageTest, AServiceThatRunsOutIsReportedAtItsStep) {
