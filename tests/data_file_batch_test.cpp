@@ -114,6 +114,7 @@ ToolRun RunTool(const fs::path& dir, const std::string& answers, rlim_t address_
     _exit(97);
   }
   ToolRun run;
+  if (child < 0) return run;
   AwaitEnd(child, run);
   std::ifstream in(dir / "out.txt", std::ios::binary);
   std::ostringstream bytes;
@@ -181,6 +182,7 @@ class FifoWriter {
     _exit(sent && WriteAll(fd, feed.tail) ? 0 : 1);
   }
   ~FifoWriter() {
+    if (pid_ <= 0) return;  // no writer was started: there is nobody to end
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
