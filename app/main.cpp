@@ -26,5 +26,10 @@ int main(int argc, char** argv) {
     (void)!write(1, kOutOfMemory, sizeof kOutOfMemory - 1);
     _exit(255);
   }
-  RunBreedingIndex();
+  try {
+    RunBreedingIndex();
+  } catch (const std::bad_alloc&) {
+    // Wherever the run ran out of memory, it ends as every failure ends.
+    RaiseOutOfMemory();
+  }
 }

@@ -71,6 +71,10 @@ class ServiceCall {
 
 // Writes the one-line report of `code` and ends the run with status 255.
 [[noreturn]] void RaiseError(ErrorCode code, CallerPlace caller = {});
+// Ends the run with "Out of memory" after an allocation failed anywhere in it: reported at the
+// step whose service it failed in (else at `caller`), after a reserve of memory kept from the
+// start has been given back, so that the report and the ending have memory to work with.
+[[noreturn]] void RaiseOutOfMemory(CallerPlace caller = {});
 // The normal end: nothing written, status 0. The printer is finished first (a spooler
 // waited for), so that a printer that failed still ends the run with its report.
 [[noreturn]] void EndProgram(CallerPlace caller = {});
