@@ -1,12 +1,13 @@
 # Thin front for the CMake build: `make run` starts the tool on the shipped data,
-# `make test` builds and runs every test, `make bench` runs the benchmarks.
+# `make test` builds and runs every test, `make bench` runs the benchmarks,
+# `make install` and `make package` install it or make its Debian package.
 BUILD ?= build
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure run test bench clean install data picture
+.PHONY: all deps configure run test bench clean install package data picture
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -17,11 +18,16 @@ deps:
 configure: deps
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
+# Starts the tool as it runs once installed (staged under $(BUILD)/stage) from the directory
+# make was started in: it finds the shipped data as an installed tool does, and a relative
+# NESTMATE_PRINTER file lands where you are. The tool's fatal report is its own last word, so
+# make adds no error line after it; any other failure (a crash, no binary) still fails.
 run: all
-	cd data && ../$(BUILD)/nestmate
+	@DESTDIR= cmake --install $(BUILD) --prefix "$(abspath $(BUILD))/stage" > /dev/null
+	@"$(abspath $(BUILD))/stage/bin/nestmate"; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 255 ]
 
 test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	./scripts/run-tests $(BUILD) $(JOBS)
 
 bench: all
 	./scripts/run-bench $(BUILD)
@@ -38,6 +44,11 @@ picture: all
 # Installs the tool, its data under share/nestmate and the manual page; DESTDIR stages it.
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Makes the Debian package $(BUILD)/nestmate_<version>_<arch>.deb of the same files, in
+# place of any older one, so that build/ holds the current package only.
+package: all
+	cd $(BUILD) && rm -f nestmate_*.deb && cpack
 
 clean:
 	rm -rf $(BUILD)

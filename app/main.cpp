@@ -1,13 +1,19 @@
-// main.cpp: takes over the console and runs the breeding index.
+// main.cpp: answers the command line, then takes over the console and runs the breeding index.
 #include <new>
+#include <optional>
 #include <unistd.h>
 
+#include "app/options.h"
 #include "app/program_flow.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
+#include "platform/standard_streams.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<int> status = EndOnOptions(argc, argv)) return *status;
+  // Before anything opens a descriptor: none of the tool's may become a closed standard one.
+  platform::HoldStandardStreams();
   try {
     platform::TakeOverConsole();
     const platform::ConsoleFacts& console = platform::Console();
@@ -20,5 +26,10 @@ int main() {
     (void)!write(1, kOutOfMemory, sizeof kOutOfMemory - 1);
     _exit(255);
   }
-  RunBreedingIndex();
+  try {
+    RunBreedingIndex();
+  } catch (const std::bad_alloc&) {
+    // Wherever the run ran out of memory, it ends as every failure ends.
+    RaiseOutOfMemory();
+  }
 }

@@ -33,14 +33,15 @@ constexpr std::string_view kQuestionPrompt = "to breed, and press Enter. 252 to 
 constexpr std::string_view kInvalidText = "Invalid number. Please try again.";
 constexpr std::string_view kFormFeedLine = "\f";
 
-// Waits just under a second, or until a key goes down; keys already waiting do not count
-// and every key stays in the type-ahead.
+// Waits just under a second, or until a key goes down; keys typed before it (while the file
+// loaded) do not count, and every key, those before included, stays in the type-ahead.
 // Without any terminal nobody sees the message and no key can end the wait, so a scripted
 // run goes straight on.
 void PauseAfterLoading() {
   if (!HasDisplay()) return;
   int64_t deadline = platform::MonotonicMs() + kPauseMs;
   PresentScreen();
+  TakeKeysTypedSoFar(deadline);
   for (;;) {
     int64_t left = deadline - platform::MonotonicMs();
     if (left <= 0) return;

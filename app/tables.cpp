@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "app/data_location.h"
 #include "console/field_reader.h"
 #include "console/run_end.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr int kNameLength = 10;
 constexpr char kPairMark = '2';
 constexpr int kDataFile = 1;
-constexpr const char* kDataFileName = "nestmate.dat";
 
 constexpr int32_t kNoBreedList[] = {30,  31,  132, 144, 145, 146, 150, 151, 172, 173, 174, 175,
                                     201, 236, 238, 239, 240, 243, 244, 245, 249, 250, 251};
@@ -67,7 +67,7 @@ void SetUpTables() {
 
 void LoadBreedingData() {
   if (!SpeciesNameTable || !PairMatrix) SetUpTables();
-  OpenForReading(kDataFileName, kDataFile);
+  OpenForReading(DataFilePath(), kDataFile);
   for (int pair = 1; pair <= kPairCount; ++pair) {
     // Both numbers are read before either is turned into a position.
     float first_value = ReadNumberField(kDataFile);

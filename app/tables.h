@@ -10,7 +10,8 @@ inline constexpr int kPairCount = 8955;
 
 // Creates SpeciesNameTable and PairMatrix with every character 0.
 void SetUpTables();
-// Fills both tables from nestmate.dat in the current directory; every failure ends the run.
+// Fills both tables from nestmate.dat (the current directory's, else the installed one);
+// every failure ends the run.
 void LoadBreedingData();
 
 // The 10-character name of kind n (1..251).

@@ -113,11 +113,11 @@ void SendCursorShape(SCREEN* screen, int shape) {
 
 }  // namespace
 
-// ncurses_reference FRAMES OUTPUT: draws every frame in turn on an xterm-256color of the
-// frames' size.
+// ncurses_reference FRAMES OUTPUT [TERM]: draws every frame in turn on a terminal of the
+// frames' size, of type TERM (xterm-256color when not given).
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FRAMES OUTPUT\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s FRAMES OUTPUT [TERM]\n", argv[0]);
     return 2;
   }
   const int rows = 25, cols = 80;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   FILE* out = terminal_out = std::fopen(argv[2], "w");
   FILE* in = std::fopen("/dev/null", "r");
   if (out == nullptr || in == nullptr) return 1;
-  SCREEN* screen = newterm("xterm-256color", out, in);
+  SCREEN* screen = newterm(argc == 4 ? argv[3] : "xterm-256color", out, in);
   if (screen == nullptr) return 1;
   start_color();
   use_default_colors();

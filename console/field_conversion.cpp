@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr size_t kLookLimit = 255;                     // characters looked at for one number
 constexpr int kSignificantDigits = 19;                 // digits of the mantissa that count
 constexpr int kExponentCap = 32767;                    // an exponent stops growing here
 constexpr int kLowestPower = -346;                     // the power of ten applied to the digits is held
@@ -91,7 +90,7 @@ NumberConversion RadixNumber(std::string_view text, size_t amp, NumberTarget tar
       ++pos;
     }
   }
-  const size_t limit = std::min(text.size(), pos + kLookLimit);
+  const size_t limit = std::min(text.size(), pos + kNumberLookLimit);
   bool negative = false;
   if (pos < limit && (text[pos] == '+' || text[pos] == '-')) {
     negative = text[pos] == '-';
@@ -219,7 +218,7 @@ bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTa
 NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget target) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
   NumberConversion result;
-  const size_t limit = std::min(text.size(), pos + kLookLimit);
+  const size_t limit = std::min(text.size(), pos + kNumberLookLimit);
   if (PlainWholeNumber(s, pos, limit, target, result)) return result;
   size_t end = pos;    // just past the last character taken
   bool taken = false;  // a sign, digit, point or exponent letter was taken; from then

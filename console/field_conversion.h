@@ -10,6 +10,12 @@
 
 // Characters are code page 437 bytes, taken as unsigned char throughout.
 
+// Characters of one number that a conversion looks at, counted from the first after the
+// leading blanks, tabs and line feeds: the radix prefix ("&H", "&O" or "&") and then 255.
+// Nothing beyond them can change a conversion's value or failure.
+inline constexpr size_t kNumberLookLimit = 255;
+inline constexpr size_t kMostNumberCharacters = 2 + kNumberLookLimit;
+
 enum class NumberTarget { Whole32, Single };
 
 struct NumberConversion {

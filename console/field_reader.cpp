@@ -1,14 +1,18 @@
 // field_reader.cpp: open files read as a sequence of fields: the buffered byte source with its
-// pushback and end of data, the cutting of number and text fields, and the open and read
-// failures of the file system turned into the tool's messages.
+// pushback and end of data, the cutting of number and text fields (held only as far as their
+// conversion can look), and the open and read failures of the file system turned into the
+// tool's messages.
 #include "console/field_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +26,16 @@ constexpr int kHighestFileNumber = 255;
 // Larger than the 512 bytes a block used to be: fewer system calls, the same fields.
 constexpr size_t kBlockSize = 64 * 1024;
 
+// How long a FIFO may stay without a writer before its drive counts as not ready. A writer
+// started alongside the tool (the other end of a pipeline) opens well within it.
+constexpr int kWriterWaitMs = 3000;
+// Bytes 0 in a row beyond which the data is no text: far more than any text file holds, and
+// little time to read. Without it a device of endless zeros would be read for ever.
+constexpr size_t kMostDroppedInARow = size_t{1} << 20;
+
 constexpr int kEndOfData = -1;  // what the byte source gives once the data has ended
 constexpr uint8_t kDroppedByte = 0;
+constexpr uint8_t kTab = 9;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEndMark = 26;
@@ -115,7 +127,8 @@ constexpr RunBytes kRunBytes = MakeRunBytes();
 
 // Frees the number and gives back the handle; closing answers nothing we could act on.
 void Release(OpenFile& file) {
-  if (file.handle >= 0) close(file.handle);
+  if (file.handle < 0) return;  // free already
+  close(file.handle);
   file = OpenFile{};
 }
 
@@ -145,18 +158,29 @@ void Refill(OpenFile& file) {
   if (got == 0) file.at_end = true;
 }
 
+// Ends the run on data that gives nothing but bytes 0, as on a disk that holds no text.
+[[noreturn]] void RefuseEndlessZeros(OpenFile& file) {
+  Release(file);
+  RaiseError(ErrorCode::DiskMediaError);
+}
+
 // The next byte of the data, or kEndOfData. Bytes 0 are dropped; a byte 26 ends the data for
-// good and nothing after it is read.
+// good and nothing after it is read. Only this function drops bytes 0 (the faster paths stop
+// at them), so a run of them is always passed over within one call.
 inline int NextByte(OpenFile& file) {
   if (file.pushback != kEndOfData) {
     int byte = file.pushback;
     file.pushback = kEndOfData;
     return byte;
   }
+  size_t dropped = 0;
   for (;;) {
     while (file.next < file.fill) {
       uint8_t byte = file.buffer[file.next++];
-      if (byte == kDroppedByte) continue;
+      if (byte == kDroppedByte) {
+        if (++dropped > kMostDroppedInARow) RefuseEndlessZeros(file);
+        continue;
+      }
       if (byte == kEndMark) {
         file.at_end = true;
         file.next = file.fill = 0;
@@ -169,12 +193,44 @@ inline int NextByte(OpenFile& file) {
   }
 }
 
+// The part of a field that its conversion can look at, held while the field is cut. Blanks,
+// tabs and line feeds before the first other byte are passed over, as both conversions pass
+// over them; after it only the first `keep` bytes are held and the rest are passed over too,
+// since they cannot change the value. So a field of any length costs no more memory than that.
+struct HeldField {
+  std::string bytes;
+  size_t keep = 0;
+  bool begun = false;  // a byte other than a leading blank has come
+};
+
+// Whether the conversions pass over the byte before a field's first character.
+inline bool IsLeadingBlank(uint8_t byte) { return byte == kBlank || byte == kTab || byte == kLineFeed; }
+
+// Adds `count` bytes of the field to what is held of it.
+inline void Hold(HeldField& field, const uint8_t* bytes, size_t count) {
+  if (!field.begun) {
+    while (count > 0 && IsLeadingBlank(*bytes)) {
+      ++bytes;
+      --count;
+    }
+    if (count == 0) return;
+    field.begun = true;
+  }
+  const size_t room = field.keep - std::min(field.keep, field.bytes.size());
+  field.bytes.append(reinterpret_cast<const char*>(bytes), std::min(count, room));
+}
+
+inline void Hold(HeldField& field, int byte) {
+  const auto one = static_cast<uint8_t>(byte);
+  Hold(field, &one, 1);
+}
+
 // Takes bytes from the buffer onto `field` for as long as `run` lets them run on.
-inline void TakeRun(OpenFile& file, const std::array<bool, 256>& run, std::string& field) {
+inline void TakeRun(OpenFile& file, const std::array<bool, 256>& run, HeldField& field) {
   size_t start = file.next;
   size_t end = start;
   while (end < file.fill && run[file.buffer[end]]) ++end;
-  field.append(reinterpret_cast<const char*>(file.buffer.get() + start), end - start);
+  Hold(field, file.buffer.get() + start, end - start);
   file.next = end;
 }
 
@@ -209,8 +265,8 @@ void FinishAfterField(OpenFile& file) {
 
 // A field that starts with a double quote: up to the next one, whatever lies between. The
 // opening quote stays in the field for the text conversion; the closing one does not.
-void CutQuotedField(OpenFile& file, std::string& field) {
-  field.push_back(static_cast<char>(kQuote));
+void CutQuotedField(OpenFile& file, HeldField& field) {
+  Hold(field, kQuote);
   for (;;) {
     TakeRun(file, kRunBytes.quoted, field);
     int byte = NextByte(file);
@@ -219,14 +275,14 @@ void CutQuotedField(OpenFile& file, std::string& field) {
       FinishAfterField(file);
       return;
     }
-    field.push_back(static_cast<char>(byte));
+    Hold(field, byte);
   }
 }
 
 // An unquoted field from its first byte: up to its separator, a line end or the end of the
 // data. A line feed does not end it (a number keeps it, a text drops it), and a carriage
 // return right after line feeds is dropped.
-void CutPlainField(OpenFile& file, int byte, bool number, std::string& field) {
+void CutPlainField(OpenFile& file, int byte, bool number, HeldField& field) {
   const std::array<bool, 256>& run = number ? kRunBytes.number : kRunBytes.text;
   bool after_line_feed = false;
   for (;; byte = NextByte(file)) {
@@ -242,10 +298,10 @@ void CutPlainField(OpenFile& file, int byte, bool number, std::string& field) {
       }
       after_line_feed = false;
     } else if (byte == kLineFeed) {
-      if (number) field.push_back(static_cast<char>(kLineFeed));
+      if (number) Hold(field, kLineFeed);
       after_line_feed = true;
     } else {
-      field.push_back(static_cast<char>(byte));
+      Hold(field, byte);
       after_line_feed = false;
       TakeRun(file, run, field);
     }
@@ -276,19 +332,22 @@ std::optional<std::string_view> CutFieldInBuffer(OpenFile& file, bool number) {
   return std::string_view(reinterpret_cast<const char*>(buffer + start), at - start);
 }
 
-// The bytes of the next field: a view into the buffer, or into a scratch text reused from
-// field to field. Valid until the next read.
-std::string_view CutField(OpenFile& file, bool number) {
+// The bytes of the next field that its conversion can look at: a view into the buffer, or
+// into a scratch text reused from field to field that holds at most `keep` bytes after the
+// leading blanks. Valid until the next read.
+std::string_view CutField(OpenFile& file, bool number, size_t keep) {
   if (auto ready = CutFieldInBuffer(file, number)) return *ready;
-  static std::string field;
-  field.clear();
+  static HeldField field;
+  field.bytes.clear();
+  field.keep = keep;
+  field.begun = false;
   int first = FirstByteOfField(file);
   if (first == kQuote && !number) {
     CutQuotedField(file, field);
   } else {
     CutPlainField(file, first, number, field);
   }
-  return field;
+  return field.bytes;
 }
 
 // The common number field, ready in the buffer: one to seven digits (exact in single
@@ -317,6 +376,37 @@ std::optional<float> PlainNumberInBuffer(OpenFile& file) {
   return static_cast<float>(value);
 }
 
+// Opens the file for reading without waiting: neither a FIFO without a writer nor a device
+// that is not ready may hold the open up. A refusal ends the run with its message.
+int OpenHandle(const std::string& path) {
+  int handle;
+  do {
+    handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) RaiseError(RefusalCode(errno, kOtherOpenRefusal));
+  return handle;
+}
+
+// Whether a writer has the FIFO open, or has had it, waiting up to kWriterWaitMs for one to
+// appear. The wait ends early when bytes come or a writer leaves; bytes the last look brings
+// stay in the buffer.
+bool WriterCame(OpenFile& file) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriterWaitMs);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd watch{file.handle, POLLIN, 0};
+    const int ready = poll(&watch, 1, static_cast<int>(std::max<decltype(left)>(0, left)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) break;
+  }
+  // Nothing came in time. With no writer a read gives the end at once; a writer that holds
+  // the FIFO open without writing yet makes it refuse to wait instead.
+  const ssize_t got = read(file.handle, file.buffer.get(), kBlockSize);
+  if (got > 0) file.fill = static_cast<size_t>(got);
+  return got != 0;
+}
+
 }  // namespace
 
 void OpenForReading(std::string_view name, int file_number, CallerPlace caller) {
@@ -329,27 +419,30 @@ void OpenForReading(std::string_view name, int file_number, CallerPlace caller) 
   if (file.handle >= 0) RaiseError(ErrorCode::FileAlreadyOpen);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBlockSize]);
   if (!buffer) RaiseError(ErrorCode::OutOfMemory);
-  const std::string path(name);
-  int handle;
-  do {
-    handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) RaiseError(RefusalCode(errno, kOtherOpenRefusal));
-  // A directory opens here but is no file to read: refuse it at the open, as the name is.
+  const int handle = OpenHandle(std::string(name));
   struct stat facts;
-  if (fstat(handle, &facts) == 0 && S_ISDIR(facts.st_mode)) {
+  const bool known = fstat(handle, &facts) == 0;
+  // A directory opens here but is no file to read: refuse it at the open, as the name is.
+  if (known && S_ISDIR(facts.st_mode)) {
     close(handle);
     RaiseError(RefusalCode(EISDIR, kOtherOpenRefusal));
   }
   file.handle = handle;
   file.buffer = std::move(buffer);
+  if (known && S_ISFIFO(facts.st_mode) && !WriterCame(file)) {
+    Release(file);
+    RaiseError(ErrorCode::DiskNotReady);
+  }
+  // From here reads wait for their bytes: a writer that holds a FIFO open is a slow disk.
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 float ReadNumberField(int file_number, CallerPlace caller) {
   ServiceCall call(caller);
   OpenFile& file = OpenFileFor(file_number);
   if (auto plain = PlainNumberInBuffer(file)) return *plain;
-  std::string_view field = CutField(file, true);
+  std::string_view field = CutField(file, true, kMostNumberCharacters);
   NumberConversion number = NumberFromText(field, 0, NumberTarget::Single);
   if (number.failed) RaiseError(number.failure);
   return number.single;
@@ -357,8 +450,9 @@ float ReadNumberField(int file_number, CallerPlace caller) {
 
 std::string ReadTextField(int file_number, int length, CallerPlace caller) {
   ServiceCall call(caller);
-  std::string_view field = CutField(OpenFileFor(file_number), false);
   const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+  // Of a text, only its first `size` characters can matter, after an opening quote.
+  std::string_view field = CutField(OpenFileFor(file_number), false, size + 1);
   std::string text(TextFromField(field, 0).text.substr(0, size));
   text.resize(size, ' ');
   return text;

@@ -7,12 +7,16 @@
 #include "console/run_end.h"
 
 // Opens the named file for reading as `file_number` (1..255); a failure ends the run with the
-// message of its class ("File not found", "Path not found", "Too many files", ...).
+// message of its class ("File not found", "Path not found", "Too many files", ...). A FIFO
+// waits at most 3 seconds for a writer to appear, then gives "Disk not ready".
 void OpenForReading(std::string_view name, int file_number, CallerPlace caller = {});
+
+// For both reads, more than 1 MiB of bytes 0 in a row is no text: "Disk-media error".
 // The next field of the file as a number field, converted to a single-precision real.
 float ReadNumberField(int file_number, CallerPlace caller = {});
 // The next text field as a fixed text of `length` characters.
 std::string ReadTextField(int file_number, int length, CallerPlace caller = {});
+
 // Closes the file and frees its number; a free number is left as it is.
 void CloseFile(int file_number, CallerPlace caller = {});
 // Closes every file still open (the ending sequence).

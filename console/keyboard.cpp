@@ -38,6 +38,17 @@ bool PumpKeyboard(int timeout_ms) {
   return events.key_down || events.break_pressed || events.pause_pressed || !arrived.empty();
 }
 
+void TakeKeysTypedSoFar(int64_t deadline_ms) {
+  for (;;) {
+    int64_t left = deadline_ms - platform::MonotonicMs();
+    if (left <= 0) return;
+    if (PumpKeyboard(0)) continue;  // more may wait behind a break or the pause key
+    if (!platform::KeyIncomplete()) return;
+    // The rest of a key begun before, or the end of the wait that makes an Esc a lone one.
+    PumpKeyboard(static_cast<int>(left));
+  }
+}
+
 size_t KeysWaiting() { return type_ahead.size(); }
 
 platform::Key PeekKey(size_t index) { return type_ahead[index]; }

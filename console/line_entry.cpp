@@ -10,6 +10,7 @@
 
 #include "console/field_conversion.h"
 #include "console/keyboard.h"
+#include "console/printer_channel.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
@@ -417,6 +418,7 @@ void ShowPrompt(std::string_view prompt, bool add_question_mark) {
 void PromptAndRead(std::string_view prompt, bool add_question_mark, std::span<const EntryTarget> targets,
                    CallerPlace caller) {
   ServiceCall call(caller);
+  EndPrintout();  // what was printed since the last question is one printout, and whole
   KeySource source;
   source.from_stdin = !InputIsConsole();
   source.has_display = HasDisplay();

@@ -1,9 +1,11 @@
 // printer_channel.cpp: the printer channel: lazy open at the first byte, the column count,
-// the printer's line end and the automatic one at 80, one write per byte, and its failures.
+// the printer's line end and the automatic one at 80, one write per byte, the end of each
+// printout and of the run, and its failures.
 #include "console/printer_channel.h"
 
 #include "console/run_end.h"
 #include "console/text_screen.h"
+#include "platform/console_device.h"
 #include "platform/printer_port.h"
 
 namespace {
@@ -28,6 +30,7 @@ struct StatusError {
 
 // port status                              error
 constexpr StatusError kStatusErrors[] = {
+    {platform::PrinterStatus::Busy, ErrorCode::DeviceTimeout},  // still waiting: not ready
     {platform::PrinterStatus::Unavailable, ErrorCode::DeviceUnavailable},
     {platform::PrinterStatus::OutOfPaper, ErrorCode::OutOfPaper},
     {platform::PrinterStatus::Timeout, ErrorCode::DeviceTimeout},
@@ -45,9 +48,27 @@ void CheckPort(platform::PrinterStatus status) {
   RaiseError(ErrorCode::DeviceIoError);
 }
 
+// Runs a port step that may have to wait: first without waiting; only when the port would
+// have to is the screen (or the redirected output) brought up to date, so that the user sees
+// what the tool last wrote while it waits on the printer, and the step waits, at most the
+// printer timeout.
+template <typename PortStep>
+platform::PrinterStatus Patiently(PortStep step) {
+  platform::PrinterStatus status = step(platform::PrinterWait::No);
+  if (status != platform::PrinterStatus::Busy) return status;
+  PresentScreen();
+  platform::FlushOutput();
+  return step(platform::PrinterWait::UpToTimeout);
+}
+
 // One byte to the device, one write, nothing kept back: a byte that has been handed over has
 // reached the printer before the next one is tried.
-void HandToDevice(uint8_t byte) { CheckPort(platform::WritePrinterByte(byte)); }
+void HandToDevice(uint8_t byte) {
+  CheckPort(Patiently([byte](platform::PrinterWait wait) { return platform::WritePrinterByte(byte, wait); }));
+}
+
+// Closes the port; a spooler is waited for.
+platform::PrinterStatus ClosePort() { return Patiently(platform::ClosePrinterPort); }
 
 // Sends one byte by the channel's rules. `in_line_end` marks the 10 of a line end, which
 // is left out when the 13 before it already took its 10 along.
@@ -85,7 +106,19 @@ void SendPrinterLineEnd() {
   SendByte(kLineFeed, true);
 }
 
+void EndPrintout() {
+  if (channel.open) platform::EndPortPrintout();
+}
+
+void FinishPrinterChannel(CallerPlace caller) {
+  if (!channel.open) return;
+  ServiceCall call(caller);
+  platform::PrinterStatus status = ClosePort();
+  channel = PrinterChannel{};
+  CheckPort(status);
+}
+
 void ClosePrinterChannel() {
-  if (channel.open) platform::ClosePrinterPort();
+  if (channel.open) ClosePort();
   channel = PrinterChannel{};
 }

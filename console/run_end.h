@@ -71,9 +71,15 @@ class ServiceCall {
 
 // Writes the one-line report of `code` and ends the run with status 255.
 [[noreturn]] void RaiseError(ErrorCode code, CallerPlace caller = {});
-// The normal end: nothing written, status 0.
-[[noreturn]] void EndProgram();
-// The break end: "*Break*" at the cursor, the key wait on a console, status 0.
+// Ends the run with "Out of memory" after an allocation failed anywhere in it: reported at the
+// step whose service it failed in (else at `caller`), after a reserve of memory kept from the
+// start has been given back, so that the report and the ending have memory to work with.
+[[noreturn]] void RaiseOutOfMemory(CallerPlace caller = {});
+// The normal end: nothing written, status 0. The printer is finished first (a spooler
+// waited for), so that a printer that failed still ends the run with its report.
+[[noreturn]] void EndProgram(CallerPlace caller = {});
+// The break end: "*Break*" at the cursor, the key wait on a console, status 0. The printer
+// is finished after "*Break*" as at the normal end; its failure is reported below it.
 [[noreturn]] void BreakProgram();
 
 // For tests and fuzz targets that run the tool's code in their own process: with the trap

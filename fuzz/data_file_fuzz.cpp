@@ -1,13 +1,14 @@
 // data_file_fuzz.cpp: arbitrary data files through the field reader and the table loading; every
 // run must either load or end with a catalogued report and status 255.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/tables.h"
@@ -19,21 +20,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every run works in one private directory, where the tool looks for its data file, and goes
-// back afterwards so that the fuzzer's own files land where it was started.
-const fs::path& WorkDirectory() {
-  static const fs::path dir = [] {
-    fs::path made = fs::temp_directory_path() / ("data_file_fuzz." + std::to_string(getpid()));
-    fs::create_directories(made);
+constexpr const char* kDataFileName = "nestmate.dat";
+
+// Where the tool finds its data file: a private directory in which nestmate.dat is a link to a
+// file in memory, so that an input costs no disk and the reader still opens and reads it the
+// way it reads any file.
+struct DataFileInMemory {
+  fs::path dir;
+  int handle = -1;  // the file in memory
+};
+
+const DataFileInMemory& TheDataFile() {
+  static const DataFileInMemory file = [] {
+    DataFileInMemory made;
+    made.dir = fs::temp_directory_path() / ("data_file_fuzz." + std::to_string(getpid()));
+    fs::create_directories(made.dir);
+    made.handle = memfd_create("nestmate.dat", MFD_CLOEXEC);
+    if (made.handle < 0) std::abort();
+    fs::remove(made.dir / kDataFileName);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(made.handle), made.dir / kDataFileName);
     ResetTextScreen(80, 25, true);  // reports land in the screen cells, not on the fuzzer's output
     TrapEndingForTesting(true);
+    SetUpTables();  // once, as in a run: loading only writes the tables, so what an input
+                    // left there changes nothing for the next
     return made;
   }();
-  return dir;
+  return file;
 }
 
-void WriteDataFile(const std::string& bytes) {
-  std::ofstream("nestmate.dat", std::ios::binary | std::ios::trunc) << bytes;
+// Makes the bytes the whole content of the data file.
+void PlaceDataFile(const uint8_t* bytes, size_t size) {
+  const int handle = TheDataFile().handle;
+  if (ftruncate(handle, static_cast<off_t>(size)) != 0) std::abort();
+  for (size_t done = 0; done < size;) {
+    ssize_t wrote = pwrite(handle, bytes + done, size - done, static_cast<off_t>(done));
+    if (wrote <= 0) std::abort();
+    done += static_cast<size_t>(wrote);
+  }
 }
 
 // A run that ended must have ended as a fatal report with a text in the catalogue.
@@ -41,10 +64,8 @@ void CheckEnded(const RunEnded& ended) {
   if (ended.exit_status != 255 || MessageText(static_cast<ErrorCode>(ended.error_code)).empty()) std::abort();
 }
 
-// Loads the bytes as the whole data file.
-void LoadWhole(const std::string& bytes) {
-  WriteDataFile(bytes);
-  SetUpTables();
+// Loads the data file as the tool does.
+void LoadWhole() {
   try {
     LoadBreedingData();
   } catch (const RunEnded& ended) {
@@ -58,10 +79,9 @@ void LoadWhole(const std::string& bytes) {
 
 // Reads fields straight from the reader, number or text as the script's bits say, with text
 // lengths from the script too.
-void ReadByScript(const uint8_t* script, size_t script_size, const std::string& bytes) {
-  WriteDataFile(bytes);
+void ReadByScript(const uint8_t* script, size_t script_size) {
   try {
-    OpenForReading("nestmate.dat", 1);
+    OpenForReading(kDataFileName, 1);
     for (size_t i = 0; i < script_size; ++i) {
       if (script[i] & 1) {
         (void)ReadNumberField(1);
@@ -77,33 +97,42 @@ void ReadByScript(const uint8_t* script, size_t script_size, const std::string& 
   CloseAllFiles();
 }
 
+// Reads the data file as the names of a load after its pairs: one text field of 10 characters
+// for each kind.
+void ReadAsNames() {
+  static const std::array<uint8_t, kKindCount> script = [] {
+    std::array<uint8_t, kKindCount> reads;
+    reads.fill(uint8_t{10 << 3});  // a text read of length 10
+    return reads;
+  }();
+  ReadByScript(script.data(), script.size());
+}
+
 }  // namespace
 
-// The first byte chooses the run: the input as the whole file; the input after 8955 sound
-// pairs, so that it is read as names; or a script of reads (its length in the second byte)
-// over the rest.
+// The first byte chooses the run: the input as the whole file; the input as the names that
+// follow the pairs; or a script of reads (its length in the second byte) over the rest.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const fs::path started = fs::current_path();
-  fs::current_path(WorkDirectory());
-  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  fs::current_path(TheDataFile().dir);
+  PlaceScreenCursor(1, 1);  // a report then writes into the screen without scrolling it
+  const uint8_t* rest = data + 1;
+  const size_t rest_size = size - 1;
   switch (data[0] % 3) {
     case 0:
-      LoadWhole(rest);
+      PlaceDataFile(rest, rest_size);
+      LoadWhole();
       break;
-    case 1: {
-      static const std::string pairs = [] {
-        std::string text;
-        for (int i = 0; i < kPairCount; ++i) text += std::to_string(i % kKindCount + 1) + ",7\r\n";
-        return text;
-      }();
-      LoadWhole(pairs + rest);
+    case 1:
+      PlaceDataFile(rest, rest_size);
+      ReadAsNames();
       break;
-    }
     default: {
-      if (rest.empty()) break;
-      size_t script_size = std::min<size_t>(static_cast<uint8_t>(rest[0]) % 64, rest.size() - 1);
-      ReadByScript(reinterpret_cast<const uint8_t*>(rest.data() + 1), script_size, rest.substr(1 + script_size));
+      if (rest_size == 0) break;
+      size_t script_size = std::min<size_t>(rest[0] % 64, rest_size - 1);
+      PlaceDataFile(rest + 1 + script_size, rest_size - 1 - script_size);
+      ReadByScript(rest + 1, script_size);
       break;
     }
   }

@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -15,12 +18,14 @@
 
 #include <string>
 
+#include "platform/background_colour.h"
 #include "platform/console_shift_state.h"
 #include "platform/event_loop.h"
 #include "platform/key_decoder.h"
 #include "platform/kitty_keys.h"
 #include "platform/renderer.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_caps.h"
 #include "platform/terminal_modes.h"
 
@@ -59,6 +64,7 @@ struct ConsoleState {
   std::vector<Input> inputs;   // decoded, not yet handed out (what follows a break waits here)
   KeyboardProtocol keyboard = KeyboardProtocol::kNotAsked;
   int64_t asked_ms = 0;        // when the query went out
+  bool background_asked = false;  // the background colour was asked and has not come yet
   bool shift_readable = false; // the Linux console tells its shift state
   int shift_state = -1;        // the last reading
   int64_t shift_read_ms = -1;  //   and when it was taken
@@ -67,23 +73,63 @@ struct ConsoleState {
 ConsoleFacts facts;
 ConsoleState console;
 std::string output_buffer;  // standard output when it is not the console
+int output_error = 0;       // why standard output refused the run's bytes; 0 while it takes them
 
-// Writes all of `data` to `fd`, as far as the other side takes it.
-void WriteAll(int fd, const char* data, size_t size) {
+// Writes all of `data` to `fd`; a descriptor left non-blocking by whoever opened it is waited
+// on as a blocking one would be. False when the other side refuses the bytes (errno says why).
+bool WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a terminal or pipe that is gone: the bytes have nowhere to go
-    done += static_cast<size_t>(n);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{fd, POLLOUT, 0};
+      poll(&writable, 1, -1);  // the reader's pace, as a blocking write has it
+    } else if (n < 0 && errno != EINTR) {
+      return false;
+    } else if (n == 0) {
+      errno = EIO;
+      return false;
+    }
   }
+  return true;
+}
+
+// Hands standard output what it holds; false once it has refused bytes. What it refused has
+// nowhere to go and is dropped, and so is all that comes after.
+bool DrainOutputBuffer() {
+  if (output_error == 0 && !output_buffer.empty()) {
+    if (StandardStreamClosed(1)) {
+      output_error = EBADF;  // what a write to the closed descriptor would have met
+    } else if (!WriteAll(1, output_buffer.data(), output_buffer.size())) {
+      output_error = errno;
+    }
+  }
+  output_buffer.clear();
+  return output_error == 0;
+}
+
+// Standard output refused the run's bytes: the run ends as a failure, the terminal given back
+// first. A reader that has gone ends it by SIGPIPE, quietly, as it ends any filter in a
+// pipeline, unless the run was started with SIGPIPE ignored; then, and for every other
+// refusal, one line on standard error tells why, and the status is 255.
+[[noreturn]] void EndOnOutputError() {
+  GiveBackConsole();  // also puts back the SIGPIPE disposition found at start
+  if (output_error == EPIPE) raise(SIGPIPE);
+  std::string line = "nestmate: write error on standard output: ";
+  line += std::strerror(output_error);
+  line += '\n';
+  (void)!write(2, line.data(), line.size());
+  _exit(255);
 }
 
 // Sends the renderer's bytes to the display.
 void FlushTerminal() {
   std::string& out = console.renderer.out;
   if (out.empty()) return;
-  if (console.output_fd >= 0) WriteAll(console.output_fd, out.data(), out.size());
+  // A terminal that is gone takes nothing: its hangup ends the run at the next wait.
+  if (console.output_fd >= 0) (void)WriteAll(console.output_fd, out.data(), out.size());
   out.clear();
 }
 
@@ -146,15 +192,19 @@ void OnResize() {
 }
 
 // The run continues after a stop: the terminal shows what the shell left there.
-void OnResume() {
+void OnResume(Continued how) {
   if (!facts.has_display) return;
   int width, height;
   TerminalSize(console.output_fd, width, height);
   ResizeRenderer(console.renderer, width, height);
   ForgetTerminalState(console.renderer);
   RenderRepaint(console.renderer);
-  // The stop popped the keyboard flags; the shell had the terminal meanwhile.
-  if (console.keyboard == KeyboardProtocol::kOn) console.renderer.out += kKeyboardPush;
+  if (console.keyboard == KeyboardProtocol::kOn) {
+    // Our own stop popped the keyboard flags. After any other, ours may still stand or the
+    // terminal may have been reset meanwhile: a pop first leaves exactly one entry of ours.
+    if (how == Continued::kInPlace) console.renderer.out += kKeyboardPop;
+    console.renderer.out += kKeyboardPush;
+  }
   FlushTerminal();
   PrepareEmergencyReset();
 }
@@ -165,12 +215,18 @@ bool SameTerminal(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
-// Asks whether the terminal speaks the keyboard protocol. Not on the Linux console, which
-// never does (its shift state serves instead), and only where the answer cannot echo.
+// Asks whether the terminal speaks the keyboard protocol, and before that for its
+// background colour where there are colours to choose (the device attributes that end the
+// one question end the other). Not on the Linux console, which never speaks the protocol
+// (its shift state serves instead) and is never light, and only where the answer cannot echo.
 void AskKeyboardProtocol() {
   if (!console.raw || console.renderer.caps.linux_cursor) return;
   if (!SameTerminal(console.input_fd, console.output_fd)) return;
-  WriteAll(console.output_fd, kKeyboardQuery.data(), kKeyboardQuery.size());
+  std::string query;
+  console.background_asked = console.renderer.caps.colors >= 8;
+  if (console.background_asked) query = kBackgroundQuery;
+  query += kKeyboardQuery;
+  (void)WriteAll(console.output_fd, query.data(), query.size());
   console.keyboard = KeyboardProtocol::kAsked;
   console.asked_ms = MonotonicMs();
 }
@@ -185,6 +241,19 @@ void TakeAnswer(InputKind kind) {
   }
   console.keyboard = KeyboardProtocol::kOn;
   console.renderer.out += kKeyboardPush;
+  FlushTerminal();
+  PrepareEmergencyReset();
+}
+
+// The background question: a background too light for the PC's colours gets the PC's own
+// black screen at once; the device attributes first (no answer) keep the terminal's colours.
+void TakeBackgroundAnswer(const Input& in) {
+  if (!console.background_asked || in.kind == InputKind::kProtocolAnswer) return;
+  console.background_asked = false;
+  if (in.kind != InputKind::kBackgroundAnswer) return;
+  if (!TooLightForPcColours(in.colour, console.renderer.caps.colors)) return;
+  UseBlackScreen(console.renderer);
+  RenderRepaint(console.renderer);
   FlushTerminal();
   PrepareEmergencyReset();
 }
@@ -212,7 +281,11 @@ void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
         break;
       case InputKind::kProtocolAnswer:
       case InputKind::kDeviceAnswer:
+        TakeBackgroundAnswer(in);
         TakeAnswer(in.kind);
+        break;
+      case InputKind::kBackgroundAnswer:
+        TakeBackgroundAnswer(in);
         break;
     }
   }
@@ -312,7 +385,7 @@ void GiveBackConsole() {
   if (facts.has_display) AwaitAnswers();  // before disarming: a signal meanwhile still gives back
   console.taken = false;
   DisarmEmergencyGiveBack();
-  FlushOutput();
+  (void)DrainOutputBuffer();  // a refusal ends the run after this give-back (FlushOutput)
   if (facts.has_display) {
     console.renderer.out += GiveBackBytes();
     FlushTerminal();
@@ -354,9 +427,7 @@ void WriteOutput(const uint8_t* bytes, size_t count) {
 }
 
 void FlushOutput() {
-  if (output_buffer.empty()) return;
-  WriteAll(1, output_buffer.data(), output_buffer.size());
-  output_buffer.clear();
+  if (!DrainOutputBuffer()) EndOnOutputError();
 }
 
 ssize_t ReadInput(uint8_t* bytes, size_t count) {
@@ -384,7 +455,7 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   if (watch_shift && start - console.shift_read_ms > kShiftBaselineMs) ShiftStateRose();
   for (;;) {
     if (TakeBreakSignal()) events.break_pressed = true;
-    if (TakeResumeSignal()) OnResume();
+    if (Continued how = TakeResumeSignal(); how != Continued::kNo) OnResume(how);
     if (TakeResizeSignal()) OnResize();
     TakeInputs(events, keys);
     if (events.break_pressed || events.key_down || events.pause_pressed) break;
@@ -417,6 +488,8 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   }
   return events;
 }
+
+bool KeyIncomplete() { return console.taken && KeyPending(console.decoder); }
 
 int64_t MonotonicMs() {
   timespec ts{};

@@ -56,7 +56,10 @@ void Present(ScreenImage& image);
 void RingBell();
 
 // Bytes for standard output when it is not the console: buffered, flushed by FlushOutput,
-// before every wait for input, and at the end.
+// before every wait for input, and at the end. When standard output refuses them (a full
+// disk, a reader that has gone, a descriptor closed at start), the flush ends the run as a
+// failure: the terminal given back, then death by SIGPIPE for a reader that has gone, else
+// one line on standard error and status 255.
 void WriteOutput(const uint8_t* bytes, size_t count);
 void FlushOutput();
 // Reads up to `count` bytes of standard input (when it is not the console); 0 at its end.
@@ -73,12 +76,16 @@ struct InputEvents {
 // keys typed after a break or the pause key come with the next call. The terminal's own
 // reports and answers are never keys and end no wait.
 InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys);
+// Whether the keyboard has sent the start of a key whose rest, or the end of the Esc wait
+// that tells a lone Esc, is still due.
+bool KeyIncomplete();
 // Milliseconds of a monotonic clock.
 int64_t MonotonicMs();
 // Sleeps without reading keys.
 void SleepMs(int ms);
 
-// Ends the process with `status` after GiveBackConsole and a final flush.
+// Ends the process with `status` after GiveBackConsole and a final flush (which ends it as a
+// failure instead when standard output refuses the last bytes).
 [[noreturn]] void ExitProcess(int status);
 
 }  // namespace platform

@@ -140,6 +140,36 @@ void Report(std::string_view params, char final, std::vector<Input>& out) {
   if (final == 'c') out.push_back(Input{InputKind::kDeviceAnswer, Key{}});
 }
 
+// What OscAnswer returns for bytes that are no answer (Alt+] and the keys after it).
+constexpr size_t kNoAnswer = static_cast<size_t>(-1);
+
+// An answer to an OSC question at the start of `s`: `ESC ] number ;` and its text, ended by
+// BEL or ST. Appends the background colour for OSC 11 and returns the bytes used; 0 while
+// the answer is still arriving. Once `ESC ] number ;` has come no user typed it: the rest is
+// waited for even after the Esc wait, up to a control byte that breaks it off.
+size_t OscAnswer(std::string_view s, std::vector<Input>& out, bool final) {
+  constexpr size_t kLongestNumber = 3;
+  size_t i = 2;
+  while (i < s.size() && i < 2 + kLongestNumber && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == s.size()) return final ? kNoAnswer : 0;
+  if (i == 2 || s[i] != ';') return kNoAnswer;
+  const size_t text = i + 1;
+  for (size_t j = text; j < s.size(); ++j) {
+    auto b = static_cast<uint8_t>(s[j]);
+    bool st = b == 0x1b && j + 1 < s.size() && s[j + 1] == '\\';
+    if (b == 0x07 || st) {
+      Rgb colour = 0;
+      if (s.substr(2, i - 2) == "11" && ParseColourAnswer(s.substr(text, j - text), colour))
+        out.push_back(Input{InputKind::kBackgroundAnswer, Key{}, colour});
+      return j + (st ? 2 : 1);
+    }
+    if (b == 0x1b && j + 1 == s.size()) return 0;  // ST split between reads
+    // Broken off (the byte is decoded anew), or too long for an answer: dropped.
+    if (b < 0x20 || b == 0x7f || j >= kLongestSequence) return j;
+  }
+  return 0;
+}
+
 // The key of `ESC [ params final` or `ESC O params final` in the xterm forms (also as the
 // keyboard protocol sends them, with an event type after the modifiers); appends nothing
 // for a key release.
@@ -278,6 +308,10 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, std::vecto
       return best;
     }
     auto c = static_cast<uint8_t>(s[1]);
+    if (c == ']') {
+      size_t used = OscAnswer(s, out, final);
+      if (used != kNoAnswer) return used;
+    }
     if (c == '[' || c == 'O') {
       size_t i = 2;
       while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;

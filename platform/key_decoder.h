@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/background_colour.h"
 #include "platform/keys.h"
 #include "platform/terminal_caps.h"
 
@@ -29,10 +30,12 @@ enum class InputKind : uint8_t {
   kPause,           // the pause key (Pause, Ctrl+NumLock)
   kProtocolAnswer,  // `CSI ? flags u`: the terminal speaks the keyboard protocol
   kDeviceAnswer,    // `CSI ? ... c`: the primary device attributes
+  kBackgroundAnswer,  // `OSC 11 ; rgb:...`: the terminal's background colour
 };
 struct Input {
   InputKind kind = InputKind::kKey;
-  Key key;  // for kKey
+  Key key;         // for kKey
+  Rgb colour = 0;  // for kBackgroundAnswer
   bool operator==(const Input&) const = default;
 };
 inline Input KeyInput(Key key) { return Input{InputKind::kKey, key}; }

@@ -29,23 +29,25 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int Fg(int pen) { return pen & kFgMask; }
 int Bg(int pen) { return (pen >> kBgShift) & 15; }
 
-// How one PC attribute is shown: light grey on black is the terminal's own colours, other
-// colours by index in PC order, bright foregrounds as bold where only 8 colours or none
-// exist (as a monochrome PC display shows them brighter).
+// How one PC attribute is shown: light grey on black is the terminal's own colours (on
+// the black screen, colours like the others), other colours by index in PC order, bright
+// foregrounds as bold where only 8 colours or none exist (as a monochrome PC display shows
+// them brighter).
 uint16_t RenderedOf(const TerminalCaps& caps, uint8_t attr) {
   int fg = attr & 15;
   int bg = (attr >> 4) & 7;
+  const bool own = !caps.black_screen;  // light grey and black are the terminal's own
   int pen = 0;
   if (caps.colors >= 16) {
-    pen |= (fg == 7) ? kFgDefault : kAnsiOfPc[fg & 7] + (fg & 8);
+    pen |= (fg == 7 && own) ? kFgDefault : kAnsiOfPc[fg & 7] + (fg & 8);
   } else if (caps.colors >= 8) {
-    pen |= ((fg & 7) == 7) ? kFgDefault : kAnsiOfPc[fg & 7];
+    pen |= ((fg & 7) == 7 && own) ? kFgDefault : kAnsiOfPc[fg & 7];
     if ((fg & 8) && !caps.bold.empty()) pen |= kBold;
   } else {
     pen |= kFgDefault;
     if ((fg & 8) && !caps.bold.empty()) pen |= kBold;
   }
-  pen |= (caps.colors >= 8 && bg != 0 ? kAnsiOfPc[bg] : kBgDefault) << kBgShift;
+  pen |= (caps.colors >= 8 && (bg != 0 || !own) ? kAnsiOfPc[bg] : kBgDefault) << kBgShift;
   if ((attr & 0x80) && !caps.blink.empty()) pen |= kBlink;
   return static_cast<uint16_t>(pen);
 }
@@ -62,9 +64,9 @@ bool Same(const Renderer& r, Cell a, Cell b) {
   return a.ch == b.ch && r.rendered[a.attr] == r.rendered[b.attr];
 }
 
-// Whether `c` is a blank in the terminal's own background, as an erase leaves it.
+// Whether `c` is a blank in the background an erase leaves.
 bool IsDefaultBlank(const Renderer& r, Cell c) {
-  return IsBlankGlyph(c.ch) && Bg(r.rendered[c.attr]) == kBgDefault;
+  return IsBlankGlyph(c.ch) && Bg(r.rendered[c.attr]) == Bg(r.erase_pen);
 }
 
 // Whether the pen can draw `c` as it should look.
@@ -122,9 +124,9 @@ void SetPenFor(Renderer& r, Cell c) {
   if (!PenFits(r, c)) SetPen(r, r.rendered[c.attr]);
 }
 
-// A pen whose background is the terminal's own, for erasing.
+// A pen whose background is the one erases leave.
 void SetErasePen(Renderer& r) {
-  if (r.pen < 0 || Bg(r.pen) != kBgDefault || (r.pen & kReverse)) SetPen(r, kDefaultPen);
+  if (r.pen < 0 || Bg(r.pen) != Bg(r.erase_pen) || (r.pen & kReverse)) SetPen(r, r.erase_pen);
 }
 
 // --- cursor motion -------------------------------------------------------------------------
@@ -253,7 +255,8 @@ bool RepeatPays(Renderer& r, Cell cell, int count) {
   return !tail.empty() && glyph + tail.size() < glyph * static_cast<size_t>(count);
 }
 
-// Erases from (row, col) to the end of the terminal's row, as blanks in the default colours.
+// Erases from (row, col) to the end of the terminal's row, as blanks in the erase pen's
+// background.
 void EraseToEnd(Renderer& r, int row, int col, int width) {
   MoveTo(r, row, col);
   SetErasePen(r);
@@ -412,7 +415,7 @@ struct Way {
 };
 
 // Whether the whole screen may scroll in place of the region: the terminal is the image's
-// height, no region is set, and the bottom row is blank in the default colours before and
+// height, no region is set, and the bottom row is blank as an erase leaves it before and
 // after the frame.
 bool ScreenMayScroll(const Renderer& r, const ScreenImage& image) {
   int last = r.height - 1;
@@ -749,6 +752,30 @@ ScreenImage ViewAroundCursor(Renderer& r, const ScreenImage& image) {
   return view;
 }
 
+// The rendered attributes of every PC attribute, the colour strings and the erase pen, for
+// the palette in r.caps.
+void SetColours(Renderer& r) {
+  const TerminalCaps& c = r.caps;
+  for (int a = 0; a < 256; ++a) r.rendered[a] = RenderedOf(c, static_cast<uint8_t>(a));
+  for (int i = 0; i < 16; ++i) r.fg_seq[i] = i < c.colors ? Expand(c.setaf, i) : std::string();
+  for (int i = 0; i < 8; ++i) r.bg_seq[i] = i < c.colors ? Expand(c.setab, i) : std::string();
+  // On the black screen an erase fills with black only where the terminal erases with the
+  // current background; elsewhere FitBlackScreen leaves erasing out.
+  r.erase_pen = c.black_screen && c.erases_with_background ? r.rendered[7] : kDefaultPen;
+}
+
+// Makes `c` fit for the black screen it asks for: none without 8 colours; and where
+// clearing, erasing and scrolling leave the terminal's own background, which no cell of
+// the screen has, they are left out and every cell is written instead.
+void FitBlackScreen(TerminalCaps& c) {
+  if (!c.black_screen) return;
+  if (c.colors < 8) {
+    c.black_screen = false;
+  } else if (!c.erases_with_background) {
+    for (std::string* cap : {&c.clear, &c.el, &c.ind, &c.indn, &c.il1, &c.dl1}) cap->clear();
+  }
+}
+
 // The attribute strings that turn the terminal's own pen into `pen`.
 std::string PenFromDefault(const Renderer& r, int pen) {
   std::string s;
@@ -788,17 +815,12 @@ void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_heigh
     caps.bold.clear();
     caps.blink.clear();
   }
+  FitBlackScreen(caps);
   r.caps = std::move(caps);
   const TerminalCaps& c = r.caps;
   r.term_width = std::max(term_width, 1);
   r.term_height = std::max(term_height, 1);
-  for (int a = 0; a < 256; ++a) r.rendered[a] = RenderedOf(c, static_cast<uint8_t>(a));
-  for (int i = 0; i < 16; ++i) {
-    if (i < c.colors) r.fg_seq[i] = Expand(c.setaf, i);
-  }
-  for (int i = 0; i < 8; ++i) {
-    if (i < c.colors) r.bg_seq[i] = Expand(c.setab, i);
-  }
+  SetColours(r);
   if (!c.ss.empty()) {
     r.shape_seq[0] = Expand(c.ss, 4);  // steady underline: overwrite
     r.shape_seq[1] = Expand(c.ss, 2);  // steady block: insert
@@ -817,6 +839,14 @@ void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_heigh
   // Only the count form that scrolls whatever the cursor's place (SU) is sent unmoved.
   if (c.indn == "\x1b[%p1%dS") r.indn.cap = c.indn;
   SizeCaches(r);
+}
+
+void UseBlackScreen(Renderer& r) {
+  if (r.caps.colors < 8 || r.caps.black_screen) return;
+  r.caps.black_screen = true;
+  FitBlackScreen(r.caps);
+  SetColours(r);
+  r.repaint_all = true;
 }
 
 void ResizeRenderer(Renderer& r, int term_width, int term_height) {

@@ -33,6 +33,8 @@ struct Renderer {
   bool wrap_pending = false;      // the cursor stands in the last column with the wrap deferred
   int pen = -1;                   // the rendered attributes the terminal draws with; -1 unknown
   bool reset_sent = false;        // a full attribute reset went out, so the short one will do
+  int erase_pen = -1;             // the pen erases are sent with: the terminal's own colours,
+                                  //   or the black screen's where erasing fills with it
   int cursor_visible = -1;        // -1 unknown, 0 hidden, 1 shown
   int cursor_shape = -1;          // -1 unknown, 0 underline, 1 lower half block
   bool shape_sent = false;        // a cursor shape was sent, so it is put back at the end
@@ -59,6 +61,11 @@ struct Renderer {
 
 // Sets up `r` for a terminal of the given description and size; nothing is sent yet.
 void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_height);
+// Paints from now on the PC's own black screen, for a terminal whose background is too
+// light for the PC's colours: black and light grey are sent as colours like the others
+// (on a terminal that erases with its own background, every blank is written). The next
+// frame repaints everything. Nothing changes without 8 colours or more.
+void UseBlackScreen(Renderer& r);
 // The terminal changed its size: the next frame repaints what fits.
 void ResizeRenderer(Renderer& r, int term_width, int term_height);
 // Someone else drew on the terminal (the run was stopped and continued): nothing of its

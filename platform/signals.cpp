@@ -3,6 +3,7 @@
 #include "platform/signals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,6 +18,7 @@ namespace {
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kEventSignals[] = {SIGINT, SIGWINCH};
 void OnStop(int sig);
+void OnContinue(int sig);
 
 // All the handlers touch, in static storage.
 struct Emergency {
@@ -34,7 +36,10 @@ Emergency emergency;
 
 volatile sig_atomic_t break_signal = 0;
 volatile sig_atomic_t resize_signal = 0;
-volatile sig_atomic_t resumed = 0;
+std::atomic<int> resumed{0};             // a Continued not yet taken
+static_assert(std::atomic<int>::is_always_lock_free, "touched by a signal handler");
+volatile sig_atomic_t holding = 0;       // the run holds a terminal: a SIGCONT takes it again
+volatile sig_atomic_t stopped_here = 0;  // OnStop gave the terminal back before the stop
 int pipe_fds[2] = {-1, -1};
 bool installed = false;
 struct sigaction old_actions[NSIG];
@@ -63,11 +68,11 @@ void OnEnding(int sig) {
   raise(sig);
 }
 
-// A stop from outside (kill -TSTP): the terminal is given back while stopped and taken
-// again when the run continues, and the screen is drawn anew.
+// A stop from outside (kill -TSTP): the terminal is given back while stopped; the SIGCONT
+// that ends the stop takes it again (OnContinue, whose handler runs before the raise returns).
 void OnStop(int sig) {
   int saved_errno = errno;
-  bool had = emergency.armed;
+  if (emergency.armed) stopped_here = 1;
   EmergencyGiveBack();
   signal(sig, SIG_DFL);
   raise(sig);  // stops here until SIGCONT
@@ -76,13 +81,26 @@ void OnStop(int sig) {
   action.sa_handler = OnStop;
   action.sa_flags = SA_NODEFER;  // so that the raise above stops at once
   sigaction(SIGTSTP, &action, nullptr);
-  if (had) {
+  // In a process group that no shell controls, the kernel drops the stop: the run simply
+  // goes on, and takes the terminal again at once.
+  if (stopped_here) OnContinue(SIGCONT);
+  errno = saved_errno;
+}
+
+// The run goes on, after a stop of any kind or none: a SIGSTOP cannot be caught, and while the
+// tool was stopped the shell put its own settings on the terminal, so raw mode goes back on
+// whatever came before, and the event loop is told to draw the screen anew.
+void OnContinue(int) {
+  int saved_errno = errno;
+  if (holding) {
     if (emergency.have_saved) {
       while (tcsetattr(emergency.input_fd, TCSADRAIN, &emergency.raw) != 0 && errno == EINTR) {
       }
     }
     emergency.armed = 1;
-    resumed = 1;
+    int how = static_cast<int>(stopped_here ? Continued::kGivenBack : Continued::kInPlace);
+    resumed.store(std::max(resumed.load(), how));
+    stopped_here = 0;
     Notify();
   }
   errno = saved_errno;
@@ -103,6 +121,8 @@ void InstallSignalHandlers(int output_fd, int input_fd, const termios* saved) {
   }
   emergency.size[0] = emergency.size[1] = 0;
   emergency.armed = output_fd >= 0;
+  holding = output_fd >= 0;
+  stopped_here = 0;
 
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
@@ -115,6 +135,9 @@ void InstallSignalHandlers(int output_fd, int input_fd, const termios* saved) {
   action.sa_handler = OnStop;
   action.sa_flags = SA_NODEFER;
   sigaction(SIGTSTP, &action, &old_actions[SIGTSTP]);
+  action.sa_handler = OnContinue;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, &old_actions[SIGCONT]);
   action.sa_handler = SIG_IGN;
   action.sa_flags = 0;
   sigaction(SIGPIPE, &action, &old_actions[SIGPIPE]);
@@ -127,6 +150,7 @@ void RemoveSignalHandlers() {
   for (int sig : kEndingSignals) sigaction(sig, &old_actions[sig], nullptr);
   sigaction(SIGPIPE, &old_actions[SIGPIPE], nullptr);
   sigaction(SIGTSTP, &old_actions[SIGTSTP], nullptr);
+  sigaction(SIGCONT, &old_actions[SIGCONT], nullptr);
   DrainSignalPipe();
 }
 
@@ -144,10 +168,8 @@ bool TakeBreakSignal() {
   return true;
 }
 
-bool TakeResumeSignal() {
-  if (!resumed) return false;
-  resumed = 0;
-  return true;
+Continued TakeResumeSignal() {
+  return static_cast<Continued>(resumed.exchange(static_cast<int>(Continued::kNo)));
 }
 
 bool TakeResizeSignal() {
@@ -181,6 +203,9 @@ void EmergencyGiveBack() {
   if (emergency.have_saved) RestoreMode(emergency.input_fd, emergency.saved);
 }
 
-void DisarmEmergencyGiveBack() { emergency.armed = 0; }
+void DisarmEmergencyGiveBack() {
+  holding = 0;  // first: a SIGCONT from now on leaves the terminal as the give-back puts it
+  emergency.armed = 0;
+}
 
 }  // namespace platform

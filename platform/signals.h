@@ -1,7 +1,7 @@
 // signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH for a size
 // change), reported through a self-pipe, and the ones that end the run with the terminal
 // given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes); a stop (SIGTSTP) gives the
-// terminal back until the run continues.
+// terminal back until the run continues, and every continue (SIGCONT) takes it again.
 #pragma once
 
 #include <string_view>
@@ -20,8 +20,17 @@ int SignalPipeFd();
 void DrainSignalPipe();
 // Whether a SIGINT came since last asked (also one that came while nobody waited).
 bool TakeBreakSignal();
-// Whether the run continued after a stop since last asked (the screen needs drawing anew).
-bool TakeResumeSignal();
+// How the run went on after a stop: the terminal is in raw mode again by then, and the screen
+// and the keyboard flags are to be sent anew.
+enum class Continued {
+  kNo,         // no SIGCONT since last asked
+  kInPlace,    // after a stop the tool could not see (SIGSTOP, a stop for terminal access), or
+               //   a SIGCONT without a stop: what the run sent may still stand, or the shell
+               //   may have reset the terminal meanwhile
+  kGivenBack,  // after its own stop (SIGTSTP), which gave the terminal back first
+};
+// How the run continued since last asked; kGivenBack wins over kInPlace when both came.
+Continued TakeResumeSignal();
 // Whether a SIGWINCH came since last asked.
 bool TakeResizeSignal();
 // The bytes an ending handler writes to the terminal before its settings go back.

@@ -165,6 +165,10 @@ TerminalCaps FallbackTerminalCaps() {
 TerminalCaps TerminalCapsFromEnvironment() {
   TerminalCaps caps;
   if (!LoadTerminalCaps(std::getenv("TERM"), caps)) caps = FallbackTerminalCaps();
+  // NO_COLOR (set and not empty) asks for no colour at all: drawn as on a terminal without
+  // colours, brighter text in bold.
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && *no_color != '\0') caps.colors = 0;
   return caps;
 }
 

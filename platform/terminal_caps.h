@@ -16,6 +16,8 @@ struct TerminalCaps {
   bool erases_with_background = false;    // bce: erasing fills with the current background
   int colors = 0;              // 0 (none), 8, 16, 256...
   bool linux_cursor = false;   // cursor shapes by `CSI ? n c` (the Linux console)
+  bool black_screen = false;   // the PC's black screen in explicit colours: the terminal's
+                               //   own background is too light for the PC's colours
 
   // Strings without parameters (padding removed; empty when the terminal lacks them).
   std::string clear, el, sgr0, bold, blink, rev, op, civis, cnorm, cvvis, bel, cr, cub1, cuf1,
@@ -36,7 +38,7 @@ bool LoadTerminalCaps(const char* name, TerminalCaps& caps);
 // bold/blink/reverse and the 8 colours 30-37/40-47, cursor hiding by `CSI ? 25 l/h`, auto
 // margins with the deferred wrap).
 TerminalCaps FallbackTerminalCaps();
-// The terminal named by TERM, or the fallback.
+// The terminal named by TERM, or the fallback; without colours where NO_COLOR is set.
 TerminalCaps TerminalCapsFromEnvironment();
 // Expands a parameterised string with up to two parameters; empty when `cap` is empty.
 std::string Expand(const std::string& cap, int p1, int p2 = 0);

@@ -68,6 +68,17 @@ struct RunDir {
 };
 
 enum class Input { File, Closed };
+// Standard output: a file; /dev/full; none; a pipe nobody reads; a pipe of one page, left
+// non-blocking, that the test reads slowly.
+enum class Output { File, Full, Closed, ReaderGone, SlowPipe };
+
+// How the standard streams of a run are set up.
+struct Streams {
+  Input in = Input::File;
+  Output out = Output::File;
+  bool errors_closed = false;    // standard error closed as well
+  bool sigpipe_ignored = false;  // started with SIGPIPE ignored, as some parents leave it
+};
 
 struct BatchResult {
   std::string out;
@@ -101,9 +112,62 @@ int WaitOrKill(pid_t pid, int timeout_ms) {
   return status;
 }
 
-// Runs the tool in `dir` with `input` as standard input and a file as standard output, in a
+// Sets up standard output as `out` asks; a pipe's write end goes in `pipe_end`, and the read
+// end that the test reads in `read_end`.
+void AddOutput(posix_spawn_file_actions_t& actions, Output out, const std::string& out_path, int& pipe_end,
+               int& read_end) {
+  switch (out) {
+    case Output::File:
+      posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case Output::Full:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+    case Output::Closed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case Output::ReaderGone: {
+      int ends[2];
+      if (pipe(ends) != 0) return;
+      close(ends[0]);
+      pipe_end = ends[1];
+      posix_spawn_file_actions_adddup2(&actions, pipe_end, 1);
+      break;
+    }
+    case Output::SlowPipe: {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) return;
+      fcntl(ends[1], F_SETPIPE_SZ, 4096);
+      fcntl(ends[1], F_SETFL, O_NONBLOCK);  // on the write end's description only, which the tool gets
+      read_end = ends[0];
+      pipe_end = ends[1];
+      posix_spawn_file_actions_adddup2(&actions, pipe_end, 1);
+      break;
+    }
+  }
+}
+
+// Reads the pipe `fd` to its end, a little at a time with a pause between: a reader slower
+// than the writer. Gives up after `timeout_ms`.
+std::string ReadSlowly(int fd, int timeout_ms) {
+  std::string out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[1024];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;  // the end: the tool has gone and every byte is read
+    out.append(buffer, static_cast<size_t>(n));
+    poll(nullptr, 0, 1);  // the slowness itself: the tool meets a full pipe again and again
+  }
+  return out;
+}
+
+// Runs the tool in `dir` with `input` as standard input and the streams set up as asked, in a
 // session of its own so that it has no terminal at all.
-BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = Input::File,
+BatchResult RunBatch(const RunDir& dir, const std::string& input, const Streams& streams,
                      const std::vector<std::string>& extra_env = {}) {
   const std::string in_path = dir.path + "/input", out_path = dir.path + "/output",
                     err_path = dir.path + "/errors";
@@ -111,16 +175,29 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = I
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
-  if (kind == Input::Closed) {
+  if (streams.in == Input::Closed) {
     posix_spawn_file_actions_addclose(&actions, 0);
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int pipe_end = -1, read_end = -1;
+  AddOutput(actions, streams.out, out_path, pipe_end, read_end);
+  if (streams.errors_closed) {
+    posix_spawn_file_actions_addclose(&actions, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  // SIGPIPE as the test asks: default, or ignored (an ignored disposition is inherited).
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  if (!streams.sigpipe_ignored) sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  if (streams.sigpipe_ignored) sigaction(SIGPIPE, &ignore, &before);
   std::string tool = kTool;
   char* argv[] = {tool.data(), nullptr};
   BatchResult result;
@@ -134,19 +211,32 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = I
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   int failed = posix_spawn(&pid, tool.c_str(), &actions, &attributes, argv, envp.data());
+  if (streams.sigpipe_ignored) sigaction(SIGPIPE, &before, nullptr);
+  if (pipe_end >= 0) close(pipe_end);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed) {
     ADD_FAILURE() << "posix_spawn: " << std::strerror(failed);
+    if (read_end >= 0) close(read_end);
     return result;
+  }
+  if (read_end >= 0) {
+    result.out = ReadSlowly(read_end, 10000);
+    close(read_end);
   }
   int status = WaitOrKill(pid, 10000);
   result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = ReadFile(out_path);
+  if (streams.out != Output::SlowPipe) result.out = ReadFile(out_path);
   result.errors = ReadFile(err_path);
   return result;
+}
+
+// The usual run: standard output to a file, standard input from one unless closed.
+BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = Input::File,
+                     const std::vector<std::string>& extra_env = {}) {
+  return RunBatch(dir, input, Streams{kind}, extra_env);
 }
 
 // Escapes control bytes, one output line per line feed, for readable diffs.
@@ -296,12 +386,66 @@ TEST(BatchRun, EveryByteValueAtThePrompt) {
   EXPECT_EQ(r.out.substr(kHead.size()), kQuit) << "nothing shown while the bytes were taken";
 }
 
+// A pipe left non-blocking by whoever made it, with a reader slower than the tool: the tool
+// waits for room instead of dropping what does not fit.
+TEST(BatchRun, ASlowNonBlockingPipeGetsEveryByte) {
+  RunDir dir;
+  std::string input;
+  for (int i = 0; i < 600; ++i) input += "0\r\n";
+  input += "252\r\n";
+  BatchResult to_file = RunBatch(dir, input);
+  ASSERT_GT(to_file.out.size(), 64u * 1024);
+  BatchResult to_pipe = RunBatch(dir, input, Streams{Input::File, Output::SlowPipe});
+  EXPECT_EQ(to_pipe.status, 0);
+  EXPECT_EQ(to_pipe.out.size(), to_file.out.size());
+  EXPECT_TRUE(to_pipe.out == to_file.out) << "the bytes differ";
+}
+
 TEST(BatchRun, StandardInputClosed) {
   RunDir dir;
   BatchResult r = RunBatch(dir, "", Input::Closed);
   EXPECT_EQ(Printable(MaskPlaces(r.out)), Printable(kHead + Report("Input past end of file")));
   EXPECT_EQ(r.status, 255);
 }
+
+// Standard output that refuses the bytes: never a success, never a hang. A reader that has
+// gone ends the run by SIGPIPE, as in any pipeline; every other refusal is told on standard
+// error, where that still works, with status 255. A closed descriptor is held, so that nothing
+// the tool opens takes its place (the signal pipe once did, and the run read its own output).
+struct OutputFailureCase {
+  const char* name;
+  Streams streams;
+  int status;          // -1: ended by the signal below
+  int signal;
+  std::string errors;  // all of standard error
+};
+void PrintTo(const OutputFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputFailure : public ::testing::TestWithParam<OutputFailureCase> {};
+
+TEST_P(OutputFailure, EndsTheRunAsAFailure) {
+  const OutputFailureCase& c = GetParam();
+  RunDir dir;
+  BatchResult r = RunBatch(dir, "0\r\n252\r\n", c.streams);
+  EXPECT_EQ(r.status, c.status) << "signal " << r.signal;
+  EXPECT_EQ(r.signal, c.signal);
+  EXPECT_EQ(r.errors, c.errors);
+}
+
+const std::string kWriteError = "nestmate: write error on standard output: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, OutputFailure,
+    ::testing::Values(
+        OutputFailureCase{"DiskFull", {Input::File, Output::Full}, 255, 0, kWriteError + "No space left on device\n"},
+        OutputFailureCase{"OutputClosed", {Input::File, Output::Closed}, 255, 0, kWriteError + "Bad file descriptor\n"},
+        OutputFailureCase{"InputAndOutputClosed", {Input::Closed, Output::Closed}, 255, 0,
+                          kWriteError + "Bad file descriptor\n"},
+        OutputFailureCase{"AllThreeClosed", {Input::Closed, Output::Closed, true}, 255, 0, ""},
+        OutputFailureCase{"ReaderGone", {Input::File, Output::ReaderGone}, -1, SIGPIPE, ""},
+        OutputFailureCase{"ReaderGoneWithSigpipeIgnored", {Input::File, Output::ReaderGone, false, true}, 255, 0,
+                          kWriteError + "Broken pipe\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Quitting sends one form feed line to the printer after a printout, and nothing before one.
 TEST(BatchPrinter, QuitAfterAPrintoutEjectsThePageOnce) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,12 +23,17 @@
 #include <utmp.h>
 #include <vector>
 
+#include "platform/background_colour.h"
 #include "platform/console_shift_state.h"
 #include "platform/kitty_keys.h"
 
 namespace {
 
 using platform::Key;
+
+// What the tool asks a terminal with colours at the take-over: its background colour, then
+// the keyboard protocol and the device attributes.
+const std::string kQuestions = std::string(platform::kBackgroundQuery) + std::string(platform::kKeyboardQuery);
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -151,7 +157,7 @@ TEST(ConsoleDevice, NothingIsDrawnBeforeTheFirstFrame) {
     return 0;
   });
   EXPECT_EQ(WEXITSTATUS(child.Wait()), 0);
-  EXPECT_EQ(child.output, platform::kKeyboardQuery) << "only the question, no drawing";
+  EXPECT_EQ(child.output, kQuestions) << "only the questions, no drawing";
 }
 
 // Ends that come from outside: the terminal must be given back before the process ends.
@@ -445,7 +451,7 @@ TEST(KeyboardProtocol, OnOnlyAtItsAnswerAndOffAtTheEnd) {
       return keys == std::vector<Key>{{'q', 0}} ? 0 : 81;
     });
     ASSERT_TRUE(child.ReadUntil("ready")) << c.what;
-    EXPECT_EQ(child.output.find(platform::kKeyboardQuery), 0u) << c.what << ": asked first";
+    EXPECT_EQ(child.output.find(kQuestions), 0u) << c.what << ": asked first";
     child.Send(c.answers);
     if (c.pushed) {
       EXPECT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush))) << c.what;
@@ -461,6 +467,54 @@ TEST(KeyboardProtocol, OnOnlyAtItsAnswerAndOffAtTheEnd) {
       EXPECT_GT(child.output.rfind(platform::kKeyboardPop), child.output.rfind(platform::kKeyboardPush))
           << c.what << ": popped after the push";
     }
+  }
+}
+
+// The background's answers: a white one before the device attributes paints the black
+// screen at once (black sent as a colour), any other keeps the terminal's own colours; none
+// of them is a key.
+struct BackgroundCase {
+  const char* what;
+  std::string answers;
+  bool black_screen;
+};
+const BackgroundCase kBackgrounds[] = {
+    // what                                  answers                                          black
+    {"white, then the attributes", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[?62;22c", true},
+    {"white by BEL, short channels", "\x1b]11;rgb:ff/ff/ff\a\x1b[?62;22c", true},
+    {"black, then the attributes", "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?62;22c", false},
+    {"white after the attributes", "\x1b[?62;22c\x1b]11;rgb:ffff/ffff/ffff\x1b\\", false},
+    {"the attributes alone", "\x1b[?62;22c", false},
+};
+
+TEST(BackgroundQuestion, BlackScreenOnlyForALightAnswerInTime) {
+  for (const BackgroundCase& c : kBackgrounds) {
+    PtyChild child;
+    child.Start([] {
+      platform::TakeOverConsole();
+      ShowText("ready");
+      std::vector<Key> keys;
+      while (keys.empty()) platform::WaitForInput(-1, keys);
+      platform::GiveBackConsole();
+      return keys == std::vector<Key>{{'q', 0}} ? 0 : 81;
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << c.what;
+    const size_t drawn = child.output.size();
+    child.Send(c.answers);
+    // Black as a background colour: the repaint on the black screen.
+    const std::string black = "\x1b[40m";
+    bool painted = child.ReadUntil(black, c.black_screen ? 5000 : 200);
+    EXPECT_EQ(painted, c.black_screen) << c.what;
+    if (painted) {
+      EXPECT_GT(child.output.find(black), drawn) << c.what << ": only after the answer";
+      // The frame is drawn again on it without waiting for the next.
+      auto repainted = [&] { return child.output.find("ready", child.output.find(black)) != std::string::npos; };
+      for (int tries = 0; tries < 100 && !repainted(); ++tries) child.ReadUntil("\x01never", 50);
+      EXPECT_TRUE(repainted()) << c.what;
+    }
+    child.Send("q");
+    int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << WEXITSTATUS(status);
   }
 }
 
@@ -502,6 +556,24 @@ TEST(KeyboardProtocol, EventsEndTheWaitInTheirOrder) {
   EXPECT_NE(child.output.rfind(platform::kKeyboardPop), std::string::npos);
 }
 
+// How deep the terminal's stack of keyboard flags stands after `output`: the deepest it got
+// and where it ended (a pop on an empty stack does nothing).
+struct StackDepth {
+  int deepest = 0;
+  int last = 0;
+};
+StackDepth KeyboardStack(const std::string& output) {
+  StackDepth depth;
+  for (size_t at = 0; at < output.size(); ++at) {
+    if (output.compare(at, platform::kKeyboardPush.size(), platform::kKeyboardPush) == 0) {
+      depth.deepest = std::max(depth.deepest, ++depth.last);
+    } else if (output.compare(at, platform::kKeyboardPop.size(), platform::kKeyboardPop) == 0) {
+      depth.last = std::max(depth.last - 1, 0);
+    }
+  }
+  return depth;
+}
+
 // A stop pops the flags (the shell gets its keys back as they were) and the continued run
 // pushes them again.
 TEST(KeyboardProtocol, StopPopsAndContinuingPushesAgain) {
@@ -524,11 +596,81 @@ TEST(KeyboardProtocol, StopPopsAndContinuingPushesAgain) {
   ASSERT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush)));
   EXPECT_LT(child.output.find(platform::kKeyboardPop), child.output.find(platform::kKeyboardPush));
   EXPECT_NE(child.output.find("ready"), std::string::npos) << "drawn again";
-  child.output.clear();
+  const size_t continued = child.output.find(platform::kKeyboardPush);
   child.Send("\x1b[113u");
   int status = child.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(Count(child.output, platform::kKeyboardPop), 1u);
+  // The stack from the continue on (the SIGCONT itself takes the terminal again): one entry
+  // of ours, none at the end.
+  StackDepth depth = KeyboardStack(child.output.substr(continued));
+  EXPECT_EQ(depth.deepest, 1);
+  EXPECT_EQ(depth.last, 0);
+}
+
+// Every SIGCONT takes the terminal again, whatever stopped the run: a SIGSTOP it cannot see,
+// or nothing. Meanwhile the shell put its own settings back (done here by the test, from the
+// other side of the pty); after the continue the terminal is in raw mode again, the screen is
+// drawn anew, and exactly one entry of our keyboard flags stands. A SIGTSTP here cannot stop
+// the run (its process group has no shell to continue it, so the kernel drops the stop): the
+// terminal is given back and taken again at once.
+struct ContinueCase {
+  const char* what;
+  int stop;        // the signal sent first; 0: none
+  bool stops;      // the run stops (and the shell's settings go on the terminal meanwhile)
+  bool continued;  // a SIGCONT follows
+};
+const ContinueCase kContinues[] = {
+    {"SIGSTOP", SIGSTOP, true, true},
+    {"SIGCONT without a stop", 0, false, true},
+    {"SIGTSTP that cannot stop", SIGTSTP, false, false},
+};
+
+// Waits until the child stops; false after 5 seconds.
+bool AwaitStop(pid_t pid) {
+  for (int waited = 0; waited < 5000; waited += 5) {
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid && WIFSTOPPED(status)) return true;
+    usleep(5 * 1000);
+  }
+  return false;
+}
+
+TEST(KeyboardProtocol, EveryContinueTakesTheTerminalAgain) {
+  for (const ContinueCase& c : kContinues) {
+    PtyChild child;
+    child.Start([] {
+      platform::TakeOverConsole();
+      ShowText("ready");
+      std::vector<Key> keys;
+      while (keys.empty()) platform::WaitForInput(-1, keys);
+      platform::GiveBackConsole();
+      return keys == std::vector<Key>{{'q', 0}} ? 0 : 1;
+    });
+    ASSERT_TRUE(child.ReadUntil("ready")) << c.what;
+    child.Send("\x1b[?0u\x1b[?62c");
+    ASSERT_TRUE(child.ReadUntil(std::string(platform::kKeyboardPush))) << c.what;
+    child.output.clear();
+    if (c.stop) kill(child.pid, c.stop);
+    if (c.stops) {
+      ASSERT_TRUE(AwaitStop(child.pid)) << c.what;
+    }
+    if (c.continued) {
+      ASSERT_EQ(tcsetattr(child.master, TCSANOW, &child.before), 0);  // the shell's own settings
+      kill(child.pid, SIGCONT);
+    }
+    ASSERT_TRUE(child.ReadUntil("ready")) << c.what << ": drawn again";
+    termios now = child.Now();
+    EXPECT_EQ(now.c_lflag & (ECHO | ICANON), 0u) << c.what << ": raw mode again";
+    EXPECT_EQ(now.c_iflag & ICRNL, 0u) << c.what << ": Enter arrives as CR";
+    child.Send("\x1b[113u");
+    int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << status;
+    EXPECT_TRUE(SameSettings(child.Now(), child.before)) << c.what << ": given back at the end";
+    // From the one entry of ours that stood before: never two, none at the end.
+    StackDepth depth = KeyboardStack(std::string(platform::kKeyboardPush) + child.output);
+    EXPECT_EQ(depth.deepest, 1) << c.what << ": pushed twice";
+    EXPECT_EQ(depth.last, 0) << c.what << ": not popped at the end";
+  }
 }
 
 // Where the question is not asked: the Linux console, which never speaks the protocol, and a

@@ -1,16 +1,25 @@
 // data_file_batch_test.cpp: the real tool run in batch mode (answers from a file, output to a
-// file, no terminal) on small data files: the names it answers with, and how a bad file ends it.
+// file, no terminal) on small data files: the names it answers with, how a bad file ends it,
+// and data that comes through a FIFO, from a device, or in fields of hundreds of megabytes.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,12 +59,44 @@ DataFile NamesFrom30(std::vector<std::string> from_30, std::string tail = "") {
 }
 
 struct ToolRun {
-  int status = -1;
+  int status = -1;         // the exit status; 128 + the signal for a run a signal ended
+  bool timed_out = false;  // it had not ended by the deadline and was killed
   std::string out;
 };
 
-// Runs the tool in `dir` with `answers` as standard input, away from any terminal.
-ToolRun RunTool(const fs::path& dir, const std::string& answers) {
+// Longer than any run here needs, even on a busy machine: a run still going then hangs.
+constexpr int kRunDeadlineMs = 60000;
+
+// The sanitizers reserve terabytes of address space: a limit on it cannot apply to their builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+// Waits for the child to end, killing it at the deadline; fills in how it ended.
+void AwaitEnd(pid_t child, ToolRun& run) {
+  const int watch_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  if (watch_fd >= 0) {
+    pollfd watch{watch_fd, POLLIN, 0};
+    int ready;
+    do {
+      ready = poll(&watch, 1, kRunDeadlineMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+      run.timed_out = true;
+      kill(child, SIGKILL);
+    }
+    close(watch_fd);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the tool in `dir` with `answers` as standard input, away from any terminal, with its
+// address space limited to `address_space` bytes when that is not 0.
+ToolRun RunTool(const fs::path& dir, const std::string& answers, rlim_t address_space = 0) {
   std::ofstream(dir / "answers.txt", std::ios::binary) << answers;
   pid_t child = fork();
   if (child == 0) {
@@ -67,19 +108,90 @@ ToolRun RunTool(const fs::path& dir, const std::string& answers) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(null, 2);
+    const rlimit limit{address_space, address_space};
+    if (address_space != 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(96);
     execl(NESTMATE_BINARY_DIR "/nestmate", "nestmate", static_cast<char*>(nullptr));
     _exit(97);
   }
   ToolRun run;
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (child < 0) return run;
+  AwaitEnd(child, run);
   std::ifstream in(dir / "out.txt", std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   run.out = bytes.str();
   return run;
 }
+
+// What a writer sends into a FIFO: `head`, then `piece` `count` times over, then `tail`.
+struct Feed {
+  std::string head;
+  std::string piece;
+  size_t count = 0;
+  std::string tail;
+};
+
+// How the writer meets the tool at the FIFO.
+enum class Writer {
+  OpensFirst,        // waits in its open for the tool, as `producer > fifo` started first does
+  OpensAfterTheTool, // opens once the tool has its end open
+  SilentAWhile,      // opens first, then writes nothing for longer than the tool waits for a
+                     //   writer to appear
+};
+
+// Writes everything, whatever the pipe takes at a time; false when the reader went away.
+bool WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// Opens the FIFO for writing once a reader has it open (a non-blocking open refuses until
+// then), within the deadline; -1 past it.
+int OpenOnceReaderIsThere(const fs::path& fifo) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunDeadlineMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
+}
+
+// A writer process feeding a FIFO, as the other end of a pipeline; ended with the test.
+class FifoWriter {
+ public:
+  FifoWriter(const fs::path& fifo, Feed feed, Writer how) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    signal(SIGPIPE, SIG_DFL);
+    int fd = how == Writer::OpensAfterTheTool ? OpenOnceReaderIsThere(fifo) : open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) _exit(1);
+    // The tool waits 3 seconds for a writer to appear; this one has, but stays silent longer.
+    if (how == Writer::SilentAWhile) std::this_thread::sleep_for(std::chrono::seconds(4));
+    bool sent = WriteAll(fd, feed.head);
+    for (size_t i = 0; sent && i < feed.count; ++i) sent = WriteAll(fd, feed.piece);
+    _exit(sent && WriteAll(fd, feed.tail) ? 0 : 1);
+  }
+  ~FifoWriter() {
+    if (pid_ <= 0) return;  // no writer was started: there is nobody to end
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
 
 class DataFileBatchTest : public ::testing::Test {
  protected:
@@ -216,5 +328,104 @@ TEST_F(DataFileBatchTest, ADirectoryIsPathFileAccessError) {
   EXPECT_EQ(run.status, 255);
   EXPECT_TRUE(std::regex_match(run.out, ReportAfterLoading("Path/File access error"))) << run.out;
 }
+
+// The shipped data file, as a writer sends it.
+std::string ShippedData() {
+  std::ifstream in(fs::path(NESTMATE_SOURCE_DIR) / "data" / "nestmate.dat", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(DataFileBatchTest, AFifoThatNoWriterOpensIsDiskNotReady) {
+  ASSERT_EQ(mkfifo((dir_ / "nestmate.dat").c_str(), 0600), 0);
+  ToolRun run = RunTool(dir_, "252\r\n");
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(std::regex_match(run.out, ReportAfterLoading("Disk not ready"))) << run.out;
+}
+
+class FifoWriterTest : public DataFileBatchTest, public ::testing::WithParamInterface<Writer> {};
+
+TEST_P(FifoWriterTest, LoadsWhatTheWriterSends) {
+  ASSERT_EQ(mkfifo((dir_ / "nestmate.dat").c_str(), 0600), 0);
+  FifoWriter writer(dir_ / "nestmate.dat", Feed{ShippedData(), "", 0, ""}, GetParam());
+  ToolRun run = RunTool(dir_, "251\r\n252\r\n");
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(CantBeBred("Old Moss  ")), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FifoWriterTest,
+                         ::testing::Values(Writer::OpensFirst, Writer::OpensAfterTheTool, Writer::SilentAWhile),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Writer::OpensFirst: return "OpensFirst";
+                             case Writer::OpensAfterTheTool: return "OpensAfterTheTool";
+                             case Writer::SilentAWhile: return "SilentAWhile";
+                           }
+                           return "";
+                         });
+
+// Bytes 0 are dropped wherever they stand, so an endless source of them never gives a field.
+TEST_F(DataFileBatchTest, ALinkToAnEndlessDeviceOfZerosIsDiskMediaError) {
+  fs::create_symlink("/dev/zero", dir_ / "nestmate.dat");
+  ToolRun run = RunTool(dir_, "252\r\n");
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(std::regex_match(run.out, ReportAfterLoading("Disk-media error"))) << run.out;
+}
+
+// A field of 256 MiB, its piece repeated where the data file holds an "@", read through a FIFO
+// by a tool that may have 64 MiB of address space in all. Where no limit can apply, a smaller
+// field shows the same values at far less cost.
+constexpr size_t kHugeFieldBytes = kAddressSpaceCanBeLimited ? size_t{256} << 20 : size_t{16} << 20;
+constexpr rlim_t kToolAddressSpace = rlim_t{64} << 20;
+
+struct HugeFieldCase {
+  const char* name;
+  DataFile file;      // holds the "@"
+  std::string piece;  // what the field is made of there
+  const char* answers;
+  const char* shown;  // in what the tool answers
+};
+
+void PrintTo(const HugeFieldCase& c, std::ostream* out) { *out << c.name; }
+
+Feed HugeFeed(const HugeFieldCase& c) {
+  const std::string bytes = c.file.Bytes();
+  const size_t at = bytes.find('@');
+  return Feed{bytes.substr(0, at), c.piece, kHugeFieldBytes / c.piece.size(), bytes.substr(at + 1)};
+}
+
+class HugeFieldTest : public DataFileBatchTest, public ::testing::WithParamInterface<HugeFieldCase> {};
+
+TEST_P(HugeFieldTest, LoadsInLittleMemory) {
+  ASSERT_EQ(mkfifo((dir_ / "nestmate.dat").c_str(), 0600), 0);
+  FifoWriter writer(dir_ / "nestmate.dat", HugeFeed(GetParam()), Writer::OpensFirst);
+  ToolRun run = RunTool(dir_, GetParam().answers, kAddressSpaceCanBeLimited ? kToolAddressSpace : 0);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(GetParam().shown), std::string::npos) << run.out;
+}
+
+DataFile WithPairAt5(std::string pair) {
+  DataFile file;
+  file.pairs = {std::move(pair)};
+  return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, HugeFieldTest,
+    ::testing::Values(
+        HugeFieldCase{"NameOfLetters", NamesFrom30({"Huge@\r\n"}), std::string(1 << 20, 'x'), "30\r\n252\r\n",
+                      "Your Hugexxxxxx can't be bred."},
+        HugeFieldCase{"NameAfterBlanksAndTabs", NamesFrom30({"@Tabbed\r\n"}), std::string(1 << 20, '\t'),
+                      "30\r\n252\r\n", "Your Tabbed     can't be bred."},
+        HugeFieldCase{"NumberOfLetters", WithPairAt5("5,9@\r\n"), std::string(1 << 20, 'x'), "5\r\nn\r\n252\r\n",
+                      "  9 N9"},
+        HugeFieldCase{"NumberAfterLineFeeds", WithPairAt5("5,@9\r\n"), std::string(1 << 20, '\n'),
+                      "5\r\nn\r\n252\r\n", "  9 N9"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

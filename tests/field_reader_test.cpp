@@ -2,9 +2,12 @@
 // byte 26, bytes 0, the end of the data) and the open and read failures with their messages.
 #include "console/field_reader.h"
 
+#include "console/field_conversion.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"EndStaysEnded", "7", {Number{7}}, kPastEnd, false}),
     [](const auto& info) { return info.param.name; });
 
+constexpr int kMediaError = static_cast<int>(ErrorCode::DiskMediaError);
+constexpr size_t kMillion = size_t{1} << 20;  // the most bytes 0 in a row that count as dropped
+
+std::string Zeros(size_t count) { return std::string(count, '\0'); }
+
+// Bytes 0 are dropped, but data with more than a million of them in a row is no text.
+INSTANTIATE_TEST_SUITE_P(
+    DroppedBytes, FieldCaseTest,
+    ::testing::Values(
+        FieldCase{"MillionInARowDropped", "1," + Zeros(kMillion) + "2", {Number{1}, Number{2}}, kPastEnd},
+        FieldCase{"OneMoreIsMediaError", "1," + Zeros(kMillion + 1) + "2", {Number{1}}, kMediaError},
+        FieldCase{"RunsApartCountApart", "1" + Zeros(kMillion - 1) + "2" + Zeros(kMillion - 1) + "3", {Number{123}},
+                  kPastEnd},
+        FieldCase{"InsideQuotes", "\"a" + Zeros(kMillion + 1) + "b\"", {}, kMediaError, false},
+        FieldCase{"BeforeTheEnd", "7\r\n" + Zeros(kMillion + 1), {Number{7}}, kMediaError}),
+    [](const auto& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     TextFields, FieldCaseTest,
     ::testing::Values(
@@ -180,6 +200,82 @@ TEST_F(FieldReaderTest, FieldsAcrossBlocks) {
   EXPECT_EQ(ReadTextField(1, 10), "qqqqqqqqqq");
   EXPECT_EQ(ReadTextField(1, 10), "last      ");
 }
+
+// A field far longer than what its conversion looks at, and the text length it is read with
+// (-1: read as a number field). Only its first characters are held; the value must still be
+// what the conversion gives for the whole field.
+struct LongFieldCase {
+  const char* name;
+  std::string field;  // as it stands in the file, before its line end
+  int length = -1;
+};
+
+// `piece` `count` times over, made by doubling so that a million pieces cost little.
+std::string Times(const std::string& piece, size_t count) {
+  const size_t size = piece.size() * count;
+  if (size == 0) return {};
+  std::string text = piece;
+  text.reserve(size);
+  while (text.size() * 2 <= size) text += text;
+  text.append(text, 0, size - text.size());
+  return text;
+}
+
+void PrintTo(const LongFieldCase& c, std::ostream* out) { *out << c.name; }
+
+class LongFieldTest : public FieldReaderTest, public ::testing::WithParamInterface<LongFieldCase> {};
+
+TEST_P(LongFieldTest, GivesWhatTheWholeFieldGives) {
+  const LongFieldCase& c = GetParam();
+  OpenForReading(Write(c.field + "\r\n9\r\n"), 1);
+  if (c.length < 0) {
+    NumberConversion whole = NumberFromText(c.field, 0, NumberTarget::Single);
+    float value = -1;
+    int code = EndCodeOf([&] { value = ReadNumberField(1); });
+    EXPECT_EQ(code, whole.failed ? static_cast<int>(whole.failure) : 0);
+    if (whole.failed) return;
+    EXPECT_EQ(value, whole.single);
+  } else {
+    std::string whole(TextFromField(c.field, 0).text.substr(0, static_cast<size_t>(c.length)));
+    whole.resize(static_cast<size_t>(c.length), ' ');
+    EXPECT_EQ(ReadTextField(1, c.length), whole);
+  }
+  EXPECT_EQ(ReadNumberField(1), 9);  // the field ended where it ends
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NumberFields, LongFieldTest,
+    ::testing::Values(
+        LongFieldCase{"LeadingLineFeeds", Times("\n", 1000000) + "12"},
+        LongFieldCase{"LeadingTabs", Times("\t", 1000000) + "7.5"},
+        LongFieldCase{"DigitAtTheLookLimit", Times("0", 254) + "1"},
+        LongFieldCase{"DigitPastTheLookLimit", Times("0", 255) + "1"},
+        LongFieldCase{"LimitCountedAfterLeadingBlanks", Times("\t\n", 50000) + Times("0", 254) + "1"},
+        LongFieldCase{"HexPrefixNotCounted", "&H" + Times("0", 254) + "F"},
+        LongFieldCase{"HexDigitPastTheLimit", "&H" + Times("0", 255) + "F"},
+        LongFieldCase{"OctalPrefixNotCounted", "&" + Times("0", 254) + "7"},
+        LongFieldCase{"LineFeedsInsideTheNumber", "1" + Times("\n", 253) + "2"},
+        LongFieldCase{"SuffixPastTheLimit", "40000" + Times("\t", 300) + "%"},
+        LongFieldCase{"MillionDigits", "1" + Times("0", 1000000)},
+        LongFieldCase{"MillionFractionDigits", "0." + Times("9", 1000000)},
+        LongFieldCase{"MillionLettersAfterTheNumber", "12" + Times("x", 1000000)}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    TextFields, LongFieldTest,
+    ::testing::Values(
+        LongFieldCase{"MillionLetters", Times("Ab", 500000), 10},
+        LongFieldCase{"LeadingTabsAndBlanks", Times("\t ", 500000) + "Name", 10},
+        LongFieldCase{"TrailingBlanks", "Ko" + Times(" ", 1000000), 10},
+        LongFieldCase{"TrailingTabs", "Ko" + Times("\t", 1000000), 10},
+        LongFieldCase{"QuotedAfterTabs", Times("\t", 100000) + "\"" + Times("q", 100000) + "\"", 10},
+        LongFieldCase{"QuoteLateInTheText", "ab\"cd\"" + Times("e", 100000), 10},
+        LongFieldCase{"QuotedWithLineEnds", "\"" + Times("a\r\n", 100000) + "\"", 10},
+        LongFieldCase{"ClosingQuoteJustHeld", Times("\t", 1000) + "\"" + Times("z", 9) + "\"" + Times("y", 1000), 10},
+        LongFieldCase{"ClosingQuoteNotHeld", Times("\t", 1000) + "\"" + Times("z", 10) + "\"" + Times("y", 1000), 10},
+        LongFieldCase{"LengthOne", Times("\t", 1000) + Times("m", 100000), 1},
+        LongFieldCase{"LengthZero", Times("n", 100000), 0}),
+    [](const auto& info) { return info.param.name; });
 
 struct NumberingCase {
   const char* name;
@@ -296,6 +392,11 @@ INSTANTIATE_TEST_SUITE_P(
                       if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) path.clear();
                       close(s);
                       return path;
+                    }},
+        RefusalCase{"FifoThatNoWriterOpens", ErrorCode::DiskNotReady,
+                    [](const fs::path& d) {
+                      std::string path = (d / "fifo").string();
+                      return mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
                     }},
         // Memory at address 0 is not mapped: the read is refused with EIO.
         RefusalCase{"DriveFailureOnRead", ErrorCode::DeviceIoError, [](const fs::path&) { return std::string("/proc/self/mem"); },

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,13 +32,24 @@ struct Item {
   Item(InputKind kind) : input{kind, Key{}} {}
   Input input;
 };
+// The terminal's background colour answered.
+Item Background(platform::Rgb colour) {
+  Item item(InputKind::kBackgroundAnswer);
+  item.input.colour = colour;
+  return item;
+}
 
 std::string Show(const std::vector<Input>& inputs) {
-  static const char* const kNames[] = {"key", "down", "break", "pause", "protocol", "attributes"};
+  static const char* const kNames[] = {"key", "down", "break", "pause", "protocol", "attributes",
+                                       "background"};
   std::string s;
   for (const Input& in : inputs) {
     if (in.kind == InputKind::kKey) {
       s += "{" + std::to_string(in.key.code) + "," + std::to_string(in.key.scan) + "}";
+    } else if (in.kind == InputKind::kBackgroundAnswer) {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "<background %06x>", static_cast<unsigned>(in.colour));
+      s += hex;
     } else {
       s += std::string("<") + kNames[static_cast<int>(in.kind)] + ">";
     }
@@ -135,6 +147,19 @@ const Case kCommonCases[] = {
     {"a cursor position report", {"\x1b[12;40Rx"}, {Code('x')}},
     {"row 1 stays Shift+F3 as xterm sends it", {"\x1b[1;2R"}, {Scan(86)}},
     {"a report split between reads", {"\x1b[?6", "2;22c"}, {kDeviceAnswer}},
+    // The background colour's answer, and other OSC answers: never keys.
+    {"the background colour, ended by ST", {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\"}, {Background(0xffffff)}},
+    {"ended by BEL, 1 to 4 digits a channel", {"\x1b]11;rgb:0/80/fff\a\x1b]11;rgb:8080/1/c0\a"},
+     {Background(0x0080ff), Background(0x8011c0)}},
+    {"split between reads, ST too", {"\x1b]1", "1;rgb:2b2b/", "0/0\x1b", "\\x"}, {Background(0x2b0000), Code('x')}},
+    {"then the device attributes", {"\x1b]11;rgb:0/0/0\x1b\\\x1b[?62;22c"}, {Background(0), kDeviceAnswer}},
+    {"a colour in another form, another OSC answer", {"\x1b]11;#ffffff\x1b\\\x1b]10;rgb:0/0/0\ax"}, {Code('x')}},
+    {"a channel of 5 digits, a fourth channel", {"\x1b]11;rgb:fffff/0/0\a\x1b]11;rgb:f/f/f/f\a"}, {}},
+    {"broken off by Enter, which is typed", {"\x1b]11;rgb:ff\rx"}, {Code(13), Code('x')}},
+    {"broken off by a CSI", {"\x1b]11;rgb\x1b[A"}, {Scan(scan::kUp)}},
+    {"Alt+] after the wait", {"\x1b]"}, {Scan(27)}},
+    {"Alt+] and 1", {"\x1b]1"}, {Scan(27), Code('1')}},
+    {"Alt+] and ;", {"\x1b];"}, {Scan(27), Code(';')}},
 };
 
 // The extended keyboard protocol's key events (flags 1, 4, 8 and 16 pushed): the same PC
@@ -243,6 +268,15 @@ TEST_P(KeyDecoderTest, IncompleteSequencesWaitForTheRest) {
     platform::FlushPendingKeys(decoder, keys);
     EXPECT_FALSE(platform::KeyPending(decoder));
   }
+}
+
+// An answer begun is waited for past the Esc wait (no key starts so), and its end that
+// comes later still makes no key.
+TEST_P(KeyDecoderTest, AnswerTornByTheEscWaitIsStillNoKey) {
+  std::vector<Input> got = Decode({"\x1b]11;rgb:ffff/"});
+  EXPECT_TRUE(got.empty()) << Show(got);
+  EXPECT_TRUE(platform::KeyPending(decoder));
+  EXPECT_EQ(Show(Decode({"ffff/ffff\x1b\\ab"})), Show({Background(0xffffff), Code('a'), Code('b')}));
 }
 
 TEST_P(KeyDecoderTest, EveryTerminfoKeyStringIsOneKnownKey) {

@@ -2,6 +2,7 @@
 // fitting, the automatic line end), its lazy open, and each failure class through a real path.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -196,6 +197,31 @@ TEST_F(PrinterTest, ARegularFileIsAppendedToOrCreatedByTheUmask) {
   ClosePrinterChannel();
   Send("again", TextEnding::EndLine);
   EXPECT_EQ(Printed(), "new\r\nagain\r\n");
+}
+
+TEST_F(PrinterTest, AFileIsLockedFromAPrintoutsFirstByteToItsEnd) {
+  int other = open(printer_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  Send("one", TextEnding::EndLine);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "not locked during the printout";
+  EndPrintout();
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "still locked after it";
+  flock(other, LOCK_UN);
+  Send("two", TextEnding::EndLine);
+  EXPECT_EQ(Printed(), "one\r\ntwo\r\n") << "bytes held back";
+  ClosePrinterChannel();
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "still locked after the close";
+  close(other);
+}
+
+TEST_F(PrinterTest, AFileLockedByAnotherIsATimeoutAndZeroSecondsGiveUpAtOnce) {
+  int other = open(printer_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  setenv("NESTMATE_PRINTER_TIMEOUT", "0", 1);
+  EXPECT_EQ(FailureOfPrinting(), static_cast<int>(ErrorCode::DeviceTimeout));
+  unsetenv("NESTMATE_PRINTER_TIMEOUT");
+  EXPECT_EQ(Printed(), "");
+  close(other);
 }
 
 struct FailureCase {

@@ -74,7 +74,8 @@ std::string Printable(const std::string& bytes) {
 }
 
 // How a cell must look on a terminal of `caps`: PC colours in PC order, light grey and
-// black as the terminal's own colours, bright as bold with 8 colours or none.
+// black as the terminal's own colours (on the black screen, as colours 7 and 0 like the
+// others), bright as bold with 8 colours or none.
 struct Look {
   bool blank;
   char32_t ch;
@@ -89,15 +90,16 @@ Look Expected(const TerminalCaps& caps, Cell c) {
   int fg = c.attr & 15, bg = (c.attr >> 4) & 7;
   Look look{platform::IsBlankGlyph(c.ch), platform::Cp437ToUnicode(c.ch), -1, -1, false,
             (c.attr & 0x80) != 0 && !caps.blink.empty()};
+  const bool own = !caps.black_screen;
   if (caps.colors >= 16) {
-    look.fg = fg == 7 ? -1 : kAnsi[fg & 7] + (fg & 8);
+    look.fg = fg == 7 && own ? -1 : kAnsi[fg & 7] + (fg & 8);
   } else if (caps.colors == 8) {
-    look.fg = (fg & 7) == 7 ? -1 : kAnsi[fg & 7];
+    look.fg = (fg & 7) == 7 && own ? -1 : kAnsi[fg & 7];
     look.bold = fg >= 8;
   } else {
     look.bold = fg >= 8 && !caps.bold.empty();
   }
-  if (caps.colors >= 8 && bg != 0) look.bg = kAnsi[bg];
+  if (caps.colors >= 8 && (bg != 0 || !own)) look.bg = kAnsi[bg];
   return look;
 }
 
@@ -211,6 +213,11 @@ TerminalCaps Named(const char* name) {
   EXPECT_TRUE(platform::LoadTerminalCaps(name, caps)) << name;
   return caps;
 }
+// The same terminal with the PC's black screen painted on it.
+TerminalCaps BlackScreen(TerminalCaps caps) {
+  caps.black_screen = true;
+  return caps;
+}
 const Terminal kTerminals[] = {
     {"xterm-256color", [] { return Named("xterm-256color"); }},  // rep, indn, hpa, vpa, csr
     {"xterm", [] { return Named("xterm"); }},                    // the same with 8 colours
@@ -233,6 +240,14 @@ const Terminal kTerminals[] = {
        return caps;
      }},
     {"ansi without csr", [] { return Named("ansi"); }},  // am without xenl, no csr, no rmam, rep
+};
+// The black screen where erasing fills with the current background, and where it does not
+// (every cell written), with 8 colours and the insert cursor in reverse video.
+const Terminal kBlackScreenTerminals[] = {
+    {"xterm-256color black screen", [] { return BlackScreen(Named("xterm-256color")); }},
+    {"xterm black screen", [] { return BlackScreen(Named("xterm")); }},
+    {"screen black screen", [] { return BlackScreen(Named("screen")); }},
+    {"fallback black screen", [] { return BlackScreen(platform::FallbackTerminalCaps()); }},
 };
 
 // One scripted run: edits applied to the image, a frame after each.
@@ -747,19 +762,80 @@ TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
   }
 }
 
+// The black screen chosen after frames were drawn in the terminal's own colours (the
+// background's answer comes after the first frame): everything is drawn again at once,
+// and later frames go on from there. Without colours nothing changes.
+class BlackScreenLater : public RendererTest {};
+TEST_P(BlackScreenLater, RepaintsEverything) {
+  ScreenImage image = BlankImage(kWidth, kHeight);
+  kScripts[0].steps[0](image);
+  Show(image, "loading, terminal's colours");
+  platform::UseBlackScreen(renderer);
+  platform::RenderRepaint(renderer);
+  Play();
+  TerminalCaps painted = caps;
+  painted.black_screen = caps.colors >= 8;
+  ExpectShows(emulator, image, painted, "repainted", Full());
+  for (size_t i = 1; i < kScripts[0].steps.size(); ++i) {
+    kScripts[0].steps[i](image);
+    platform::RenderFrame(renderer, image);
+    Play();
+    ExpectShows(emulator, image, painted, "step " + std::to_string(i + 1), Full());
+  }
+}
+
+// Where erasing leaves the terminal's own background, the black screen is never erased,
+// cleared or scrolled by the terminal: those would show that background's holes (the
+// emulator here fills with the current background either way, so the bytes tell).
+class BlackScreenWithoutErasing : public RendererTest {};
+TEST_P(BlackScreenWithoutErasing, IsNeverErasedClearedOrScrolled) {
+  std::string sent;
+  for (const Script& script : kScripts) {
+    ScreenImage image = BlankImage(kWidth, kHeight);
+    for (const auto& step : script.steps) {
+      step(image);
+      platform::RenderFrame(renderer, image);
+      sent += renderer.out;
+      Play();
+    }
+  }
+  ASSERT_FALSE(caps.erases_with_background);
+  for (const std::string& erase : {caps.el, caps.clear, platform::Expand(caps.csr, 0, kHeight - 2)}) {
+    if (!erase.empty()) {
+      EXPECT_EQ(sent.find(erase), std::string::npos) << ::testing::PrintToString(erase);
+    }
+  }
+}
+
 TEST(RendererGiveBack, NothingDrawnGivesNothingBack) {
   platform::Renderer renderer;
   platform::InitRenderer(renderer, platform::FallbackTerminalCaps(), 80, 25);
   EXPECT_EQ(platform::RenderGiveBack(renderer), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RendererTest, ::testing::ValuesIn(kTerminals),
-                         [](const ::testing::TestParamInfo<Terminal>& info) {
-                           std::string name = info.param.label;
-                           for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+// A test name from a terminal's label.
+std::string LabelName(const ::testing::TestParamInfo<Terminal>& info) {
+  std::string name = info.param.label;
+  for (char& ch : name) {
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
+// Every terminal, in its own colours and on the black screen.
+std::vector<Terminal> AllTerminals() {
+  std::vector<Terminal> all(std::begin(kTerminals), std::end(kTerminals));
+  all.insert(all.end(), std::begin(kBlackScreenTerminals), std::end(kBlackScreenTerminals));
+  return all;
+}
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererTest, ::testing::ValuesIn(AllTerminals()), LabelName);
+// The terminals drawn in their own colours at first (vt100: none to choose).
+INSTANTIATE_TEST_SUITE_P(Terminals, BlackScreenLater, ::testing::ValuesIn(kTerminals), LabelName);
+const Terminal kWithoutErasing[] = {
+    {"screen black screen", [] { return BlackScreen(Named("screen")); }},
+    {"fallback black screen", [] { return BlackScreen(platform::FallbackTerminalCaps()); }},
+    {"ansi black screen", [] { return BlackScreen(Named("ansi")); }},
+};
+INSTANTIATE_TEST_SUITE_P(Terminals, BlackScreenWithoutErasing, ::testing::ValuesIn(kWithoutErasing),
+                         LabelName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -139,6 +140,54 @@ TEST(Pause, ADigitTypedDuringItStandsInTheAnswer) {
   SendKeys(run, "\r");
   EXPECT_TRUE(WaitForRow(run, 8, kInvalid)) << ScreenDump(run);
 }
+
+// What comes while the file still loads (here it comes through a FIFO, so loading lasts until
+// the test sends it): it stays pending for the first answer and does not cut the pause short.
+struct LoadingCase {
+  const char* name;
+  std::string keys;   // typed while the file loads
+  bool sigint;        // SIGINT (Ctrl+Break) sent then as well
+  std::string entry;  // the first entry's row once the question shows
+};
+void PrintTo(const LoadingCase& c, std::ostream* os) { *os << c.name; }
+
+class WhileLoading : public ::testing::TestWithParam<LoadingCase> {};
+
+TEST_P(WhileLoading, StaysPendingAndLeavesThePauseItsLength) {
+  const LoadingCase& c = GetParam();
+  TempDir dir(false);
+  const std::string data = dir.path + "/nestmate.dat";
+  ASSERT_EQ(mkfifo(data.c_str(), 0600), 0);
+  PtyRun run;
+  ASSERT_TRUE(StartTool(run, In(dir)));
+  ASSERT_TRUE(WaitForRawMode(run));
+  ASSERT_TRUE(WaitForRow(run, 1, kLoading)) << ScreenDump(run);
+  SendKeys(run, c.keys);
+  if (c.sigint) SendSignal(run, SIGINT);
+  ASSERT_TRUE(FeedFifo(run, data, DataFixtureText())) << ScreenDump(run);
+  auto loaded = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForRow(run, 2, kBlank21 + kTitle, 5000)) << ScreenDump(run);
+  // Only a lower bound: the pause is just under a second from the end of loading.
+  EXPECT_GE(std::chrono::steady_clock::now() - loaded, std::chrono::milliseconds(500)) << "the pause was cut short";
+  ASSERT_TRUE(WaitForRow(run, 6, c.entry)) << ScreenDump(run);
+  if (c.sigint) {
+    ASSERT_TRUE(WaitForRow(run, 7, kKeyWait)) << ScreenDump(run);
+    ASSERT_TRUE(HitKeyUntilExit(run));
+  } else {
+    SendKeys(run, "\x15" "252\r");
+    ASSERT_TRUE(WaitForExit(run));
+  }
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pause, WhileLoading,
+    ::testing::Values(LoadingCase{"Digit", "7", false, kPrompt + "7"},
+                      LoadingCase{"LoneEsc", "\x1b", false, kPromptTrimmed},
+                      LoadingCase{"Sigint", "", true, kPrompt + "*Break*"},
+                      LoadingCase{"DigitThenSigint", "4", true, kPrompt + "*Break*"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- answers -------------------------------------------------------------------------------
 
@@ -513,6 +562,23 @@ TEST(Redirected, BreakWithOutputToAFileHasNoKeyWait) {
   EXPECT_EQ(ExitCode(run), 0);
   std::string log = ReadFile(options.stdout_path);
   EXPECT_EQ(log.substr(log.size() - kPrompt.size() - 7), kPrompt + "*Break*");
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+// Standard output that refuses the bytes ends the run as a failure, and the terminal is given
+// back before the one line on standard error (the terminal here) tells why.
+TEST(Redirected, OutputRefusedEndsTheRunWithTheTerminalGivenBack) {
+  TempDir dir;
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdout_path = "/dev/full";
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForExit(run, 5000)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 255);
+  EXPECT_GT(WaitForAnyRow(run, "nestmate: write error on standard output: No space left on device", 0), 0)
+      << ScreenDump(run);
+  // After the give-back, whose last part shows the cursor again.
+  EXPECT_GT(run.output.find("nestmate: write error"), run.output.rfind("\x1b[?25h")) << Printable(run.output);
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 

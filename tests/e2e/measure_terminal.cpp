@@ -75,6 +75,9 @@ struct ByteStep {
   std::vector<StepFrame> frames;
   std::string sent;            // what the tool sent for the step
   std::vector<std::string> cheapest;  // the cheapest sequence found, frame by frame
+  std::string term = "xterm-256color";  // the terminal it ran on, ncurses' too
+  double at_most = 0;          // where no cheapest sequence is known: a bound of its own
+  std::string at_most_why;     //   and how it comes about
 };
 
 // Reads what is still on its way from the tool.
@@ -239,10 +242,14 @@ int LongestListKind(const std::string& path, int& partners) {
   return best;
 }
 
-// The longest partner list of the shipped data, asked for at the first question (row 6).
-ByteStep LongListStep() {
+// The longest partner list of the shipped data, asked for at the first question (row 6),
+// on a terminal of type `term` that answers the background question with `background`
+// (empty: not at all); `name` labels it, else the list's size does.
+ByteStep LongListStep(const std::string& term = "xterm-256color", const std::string& background = "",
+                      const std::string& name = "") {
   ByteStep step;
-  step.name = "longest list";
+  step.name = name.empty() ? "longest list" : name;
+  step.term = term;
   const std::string data_dir = std::string(NESTMATE_SOURCE_DIR) + "/data";
   int partners = 0;
   int kind = LongestListKind(data_dir + "/nestmate.dat", partners);
@@ -251,13 +258,22 @@ ByteStep LongListStep() {
     return step;
   }
   const int lines = (partners + 4) / 5;
-  step.name = "longest list (" + std::to_string(partners) + " partners, " + std::to_string(lines) + " lines) from row 6";
+  if (name.empty())
+    step.name = "longest list (" + std::to_string(partners) + " partners, " + std::to_string(lines) + " lines) from row 6";
+  // Visible: the heading, 14 characters an entry, the question with "? "; a cursor address
+  // to each list line.
+  const double visible = 55 + 14.0 * partners + 33;
+  step.at_most = 1.3 * visible + lines * double(std::string("\x1b[24;1H").size());
+  step.at_most_why = "1.3 x its " + std::to_string(int(visible)) + " visible characters, and an address a line";
   // A copy of the shipped data, so that nothing of the run lands in the source tree.
   e2e::TempDir copy(false);
   std::error_code failed;
   std::filesystem::copy_file(data_dir + "/nestmate.dat", copy.path + "/nestmate.dat", failed);
   PtyRun run;
-  if (failed || !e2e::StartAtPrompt(run, In(copy.path))) {
+  StartOptions options = In(copy.path);
+  options.term = term;
+  options.background = background;
+  if (failed || !e2e::StartAtPrompt(run, options)) {
     step.why_missing = "no prompt on the shipped data";
     return step;
   }
@@ -297,7 +313,7 @@ long NcursesBytes(const ByteStep& step, const std::string& program, std::string&
   PtyRun run;
   StartOptions options = In(dir.path);
   options.binary = program;
-  options.arguments = {dir.path + "/frames", dir.path + "/bytes"};
+  options.arguments = {dir.path + "/frames", dir.path + "/bytes", step.term};
   options.stdout_path = dir.path + "/ends";
   if (!e2e::StartTool(run, options) || !e2e::WaitForExit(run, 20000) || e2e::ExitCode(run) != 0) {
     why = "the ncurses program failed";
@@ -342,20 +358,36 @@ std::string CheckCheapest(const ByteStep& step) {
 }
 
 // Prints one step's row: the tool's bytes, ncurses', the cheapest found, the ratio and
-// whether the tool stays within the factor and at or under ncurses.
+// whether the tool stays within the factor and at or under ncurses. A step with no
+// cheapest sequence found is judged against ncurses and its own bound, where it has one.
 void ReportStep(const ByteStep& step, const std::string& reference, bool show) {
   if (!step.why_missing.empty()) return Missing(step.name.c_str(), step.why_missing);
+  const bool no_cheapest = step.cheapest.empty();
   size_t cheapest = 0;
   for (const std::string& s : step.cheapest) cheapest += s.size();
   std::string why, ncurses_sent;
   long ncurses = NcursesBytes(step, reference, why, ncurses_sent);
-  std::string bad = CheckCheapest(step);
+  std::string bad = no_cheapest ? "" : CheckCheapest(step);
   double ratio = cheapest ? double(step.sent.size()) / double(cheapest) : 0;
+  bool within = no_cheapest ? step.at_most <= 0 || double(step.sent.size()) <= step.at_most : ratio <= kCheapestFactor;
   // Without the ncurses figure only half the target can be judged, and the row says so.
-  bool met = bad.empty() && ratio <= kCheapestFactor && (ncurses < 0 || long(step.sent.size()) <= ncurses);
-  const char* verdict = !met ? "NOT MET" : ncurses < 0 ? "met against the cheapest only" : "met";
-  std::printf("%-60s %8zu %8s %8zu %6.2f  %s\n", step.name.c_str(), step.sent.size(),
-              ncurses < 0 ? "-" : std::to_string(ncurses).c_str(), cheapest, ratio, verdict);
+  bool met = bad.empty() && within && (ncurses < 0 || long(step.sent.size()) <= ncurses);
+  const char* verdict = "met";
+  if (!met) verdict = "NOT MET";
+  else if (ncurses < 0) verdict = no_cheapest ? "met against its bound only" : "met against the cheapest only";
+  else if (no_cheapest) verdict = step.at_most > 0 ? "met against ncurses and its bound" : "met against ncurses only";
+  char cheapest_text[16] = "-", ratio_text[16] = "-";
+  if (!no_cheapest) {
+    std::snprintf(cheapest_text, sizeof cheapest_text, "%zu", cheapest);
+    std::snprintf(ratio_text, sizeof ratio_text, "%.2f", ratio);
+  }
+  std::printf("%-60s %8zu %8s %8s %6s  %s\n", step.name.c_str(), step.sent.size(),
+              ncurses < 0 ? "-" : std::to_string(ncurses).c_str(), cheapest_text, ratio_text, verdict);
+  if (no_cheapest && step.at_most > 0) {
+    std::printf("    no cheapest sequence found for it; its bound %.0f B: %s\n", step.at_most, step.at_most_why.c_str());
+  } else if (no_cheapest) {
+    std::printf("    no cheapest sequence found for it\n");
+  }
   if (ncurses < 0) std::printf("    ncurses not measured: %s\n", why.c_str());
   if (!bad.empty()) std::printf("    the cheapest sequence does not draw the same screens: %s\n", bad.c_str());
   if (show) {
@@ -394,6 +426,16 @@ void ByteFigures(const std::string& dir, const std::string& reference, bool show
   ByteStep list = LongListStep();
   if (!list.frames.empty()) list.cheapest = {e2e::CheapestLongList(list.before, list.frames[0].screen)};
   ReportStep(list, reference, show);
+
+  // The PC's black screen on a white terminal: erased with black where erasing fills with
+  // the current background, and (screen) without erasing or scrolling, every cell written.
+  ByteStep black = LongListStep("xterm-256color", "rgb:ffff/ffff/ffff", "  ... black screen, white xterm-256color");
+  // The plain screen's sequence holds there too: the pen before the step already draws
+  // light grey on black, so the rows its line feeds bring in come in black.
+  if (!black.frames.empty()) black.cheapest = {e2e::CheapestLongList(black.before, black.frames[0].screen)};
+  ReportStep(black, reference, show);
+  ByteStep no_bce = LongListStep("screen", "rgb:ffff/ffff/ffff", "  ... black screen, white screen (no bce)");
+  ReportStep(no_bce, reference, show);
 }
 
 // --- time and memory -----------------------------------------------------------------------
@@ -485,7 +527,7 @@ int main(int argc, char** argv) {
   std::string dir = e2e::MakeTempDir();
   if (dir.empty()) return 0;
   e2e::WriteDataFixture(dir);
-  std::printf("Terminal figures of %s on xterm-256color, 80x25\n", NESTMATE_BINARY);
+  std::printf("Terminal figures of %s on xterm-256color (where a row names no other), 80x25\n", NESTMATE_BINARY);
   ByteFigures(dir, reference, show);
   StartFigure(dir);
   IdleFigures(dir);

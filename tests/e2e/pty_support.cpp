@@ -168,9 +168,21 @@ int OnUnknownEscape(const char* bytes, size_t len, void* user) {
   return 1;
 }
 
-// Notes an OSC or DCS string libvterm does not know.
+// Notes an OSC or DCS string libvterm does not know; answers the question for the
+// background colour as the run's terminal would (before libvterm answers the device
+// attributes that follow it), or not at all.
 int OnUnknownString(const char* command, size_t len, void* user) {
-  static_cast<PtyRun*>(user)->unrecognised.push_back("STRING " + std::string(command, len));
+  auto& run = *static_cast<PtyRun*>(user);
+  if (std::string_view(command, len) == "11;?") {
+    ++run.background_asked;
+    std::string answer = "\x1b]11;" + run.background + "\x1b\\";
+    if (!run.background.empty() && run.master >= 0) {
+      if (write(run.master, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size()))
+        ADD_FAILURE() << "the background answer did not go out whole";
+    }
+    return 1;
+  }
+  run.unrecognised.push_back("STRING " + std::string(command, len));
   return 1;
 }
 
@@ -306,7 +318,8 @@ bool IsDrawingMode(const std::string& leader, const std::string& mode) {
 }
 
 // Whether a sequence only draws (text placing, colours, erasing, scrolling, bell, cursor looks)
-// or asks the terminal what it is (device attributes, the keyboard protocol and its flags).
+// or asks the terminal what it is (device attributes, the keyboard protocol and its flags,
+// the background colour).
 bool IsDrawingSequence(const std::string& seq) {
   if (seq.size() == 1) {
     switch (seq[0]) {
@@ -317,6 +330,7 @@ bool IsDrawingSequence(const std::string& seq) {
         return false;
     }
   }
+  if (seq == "\x1b]11;?\x1b\\") return true;  // the background colour asked
   if (seq == "\x1b(B" || seq == "\x1b" "7" || seq == "\x1b" "8" || seq == "\x1bM" ||
       seq == "\x1b" "D" || seq == "\x1b" "E")
     return true;
@@ -358,6 +372,7 @@ PtyRun::~PtyRun() {
 bool StartTool(PtyRun& run, const StartOptions& options) {
   run.rows = options.rows;
   run.columns = options.columns;
+  run.background = options.background;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -737,14 +752,42 @@ void RemoveTree(const std::string& dir) {
   if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
 }
 
-void WriteDataFixture(const std::string& dir) {
-  std::ofstream out(dir + "/nestmate.dat", std::ios::binary);
+std::string DataFixtureText() {
+  std::string text;
   for (int k = 0; k < 8955; ++k) {
     int first = k % 251 + 1;
     int second = (k * 7 + k / 251) % 251 + 1;  // about 35 different partners a kind
-    out << first << ',' << second << "\r\n";
+    text += std::to_string(first) + ',' + std::to_string(second) + "\r\n";
   }
-  for (int n = 1; n <= 251; ++n) out << "Kind" << n << "\r\n";
+  for (int n = 1; n <= 251; ++n) text += "Kind" + std::to_string(n) + "\r\n";
+  return text;
+}
+
+void WriteDataFixture(const std::string& dir) {
+  std::ofstream(dir + "/nestmate.dat", std::ios::binary) << DataFixtureText();
+}
+
+bool FeedFifo(PtyRun& run, const std::string& path, std::string_view text, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  int fd = -1;
+  // Without a reader a non-blocking open fails (ENXIO): the tool has not come to it yet.
+  while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    if (errno != ENXIO || NowMs() > deadline) return false;
+    Pump(run, 5);
+  }
+  while (!text.empty() && NowMs() <= deadline) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n > 0) {
+      text.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      break;
+    } else {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 5);
+    }
+  }
+  close(fd);
+  return text.empty();
 }
 
 }  // namespace e2e

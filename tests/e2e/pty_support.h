@@ -31,6 +31,9 @@ struct StartOptions {
                                         //   (the pty stays the controlling terminal)
   bool zero_size = false;               // the pty reports a size of 0x0 (the terminal
                                         //   emulator keeps rows x columns)
+  std::string background;               // what the terminal answers when asked for its
+                                        //   background colour ("rgb:ffff/ffff/ffff");
+                                        //   empty: it does not know the question
   std::string binary = NESTMATE_BINARY;
   std::vector<std::string> arguments;   // after the program name
 };
@@ -79,6 +82,8 @@ struct PtyRun {
   bool reverse_seen = false;       // reverse video of the whole screen was set
   int mouse_mode = 0;
   int bells = 0;
+  std::string background;          // the answer to the background question (see StartOptions)
+  int background_asked = 0;        // times the tool asked for the background colour
   std::vector<std::string> unrecognised;  // sequences libvterm did not know
 
   PtyRun() = default;
@@ -151,7 +156,8 @@ int EndSignal(const PtyRun& run);
 
 // The sequences sent from `offset` on that do something other than draw text, move the
 // cursor, set colours, scroll, erase, ring the bell or show, hide and shape the cursor:
-// mode changes, character-set switches, strings (OSC, DCS...), resets, unknown controls.
+// mode changes, character-set switches, strings (OSC, DCS...; the background colour's
+// question aside), resets, unknown controls.
 std::vector<std::string> ForeignSequences(const PtyRun& run, size_t offset = 0);
 // The terminal modes that the tool's sequences leave different from the terminal's
 // defaults (cursor shown, auto margins on, every other mode off, no keyboard protocol
@@ -180,8 +186,12 @@ struct TempDir {
 // Makes a fresh directory under the temp dir; removed by RemoveTree.
 std::string MakeTempDir();
 void RemoveTree(const std::string& dir);
-// Writes a data file of the right shape (8955 pairs, then the names "Kind1".."Kind251",
-// CR LF lines) as dir/nestmate.dat.
+// A data file of the right shape: 8955 pairs, then the names "Kind1".."Kind251", CR LF lines.
+std::string DataFixtureText();
+// Writes DataFixtureText() as dir/nestmate.dat.
 void WriteDataFixture(const std::string& dir);
+// Writes `text` into the FIFO at `path` once the tool opens it for reading, and closes it,
+// pumping the terminal meanwhile; false when that does not happen within `timeout_ms`.
+bool FeedFifo(PtyRun& run, const std::string& path, std::string_view text, int timeout_ms = 5000);
 
 }  // namespace e2e

@@ -1,0 +1,160 @@
+// options.cpp: what the command line may hold. The tool takes no arguments; --help and
+// --version answer on standard output, anything else is refused on standard error with
+// status 2 before the terminal is touched, so a mistyped command never starts a run.
+#include "app/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "app/data_location.h"
+
+#ifndef NESTMATE_VERSION
+#error "NESTMATE_VERSION comes from the build (project VERSION)"
+#endif
+
+namespace {
+
+constexpr int kShownStatus = 0;        // help or version written
+constexpr int kUnwritableStatus = 1;   // help or version could not be written or made
+constexpr int kRefusedStatus = 2;      // a command line the tool does not take
+
+constexpr std::string_view kUsage = "Usage: nestmate [--help | --version]\n";
+
+constexpr std::string_view kAbout =
+    "A breeding-compatibility index for 251 numbered creature kinds: type a kind\n"
+    "number and Enter for the list of its partners, 252 to quit.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n";
+
+constexpr std::string_view kEnvironment =
+    "\n"
+    "Environment:\n"
+    "  NESTMATE_PRINTER          the printer: a device, FIFO or file, or |command\n"
+    "                            for a spooler (default /dev/lp0)\n"
+    "  NESTMATE_PRINTER_TIMEOUT  seconds a printer may take no byte before\n"
+    "                            \"Device timeout\" (default 30)\n"
+    "  ESCDELAY                  milliseconds after Esc before it counts as the Esc\n"
+    "                            key (default 25)\n"
+    "  TERM                      the terminal's type, for its terminfo description\n"
+    "  NO_COLOR                  set and not empty: no colours\n"
+    "\n"
+    "Exit status: 0 after 252 or a break, 255 after a fatal error, 2 for a command\n"
+    "line it does not take. The manual page: man nestmate\n";
+
+// What one argument asks for.
+enum class Ask { Help, Version, EndOfOptions, UnknownOption, Operand };
+
+// argument      what it asks for
+constexpr struct {
+  std::string_view text;
+  Ask ask;
+} kOptions[] = {
+    {"--help", Ask::Help},
+    {"--version", Ask::Version},
+    {"--", Ask::EndOfOptions},  // the usual end of options; the tool takes nothing after it
+};
+
+// What `argument` asks for; after "--" everything is an operand.
+Ask AskOf(std::string_view argument, bool options_ended) {
+  if (!options_ended) {
+    for (const auto& option : kOptions) {
+      if (argument == option.text) return option.ask;
+    }
+    if (argument.size() > 1 && argument[0] == '-') return Ask::UnknownOption;
+  }
+  return Ask::Operand;
+}
+
+// Writes all of `text` to `fd`; false when the other side refuses it.
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // a device that takes nothing and says nothing
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// `argument` as it may go to a terminal: quoted, every byte outside printable ASCII as \xHH,
+// so that no argument can send a control sequence or break the message's one line.
+std::string Shown(std::string_view argument) {
+  std::string shown = "'";
+  for (unsigned char c : argument) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    }
+  }
+  return shown + "'";
+}
+
+// Writes `text` to standard output; the status for a text shown, or a report and a failure
+// status when standard output does not take it.
+int Show(const std::string& text) {
+  if (WriteAll(STDOUT_FILENO, text)) return kShownStatus;
+  std::string report = std::string("nestmate: cannot write to standard output: ") + std::strerror(errno) + "\n";
+  WriteAll(STDERR_FILENO, report);
+  return kUnwritableStatus;
+}
+
+// The help text, with the installed data path this very executable would use.
+std::string HelpText() {
+  std::string installed = InstalledDataPath();
+  std::string text(kUsage);
+  text += kAbout;
+  text += "Data: nestmate.dat in the current directory, else the installed data file";
+  text += installed.empty() ? std::string(".\n") : ":\n  " + installed + "\n";
+  text += kEnvironment;
+  return text;
+}
+
+// The refusal of `argument`: one line saying what is wrong, then the usage, on standard error.
+int Refuse(Ask ask, std::string_view argument) {
+  std::string report = "nestmate: ";
+  report += ask == Ask::UnknownOption ? "unknown option " : "unexpected argument ";
+  report += Shown(argument) + "\n";
+  report += kUsage;
+  WriteAll(STDERR_FILENO, report);
+  return kRefusedStatus;
+}
+
+// The command line's answer; may run out of memory, as any string may.
+std::optional<int> Answer(int argc, char** argv) {
+  // Every argument is looked at before any is acted on: one the tool does not take refuses
+  // the whole line, wherever it stands, rather than being passed over.
+  std::optional<Ask> first_ask;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    Ask ask = AskOf(argv[i], options_ended);
+    if (ask == Ask::UnknownOption || ask == Ask::Operand) return Refuse(ask, argv[i]);
+    if (ask == Ask::EndOfOptions) options_ended = true;
+    if ((ask == Ask::Help || ask == Ask::Version) && !first_ask) first_ask = ask;
+  }
+  if (first_ask == Ask::Help) return Show(HelpText());
+  if (first_ask == Ask::Version) return Show("nestmate " NESTMATE_VERSION "\n");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> EndOnOptions(int argc, char** argv) {
+  try {
+    return Answer(argc, argv);
+  } catch (const std::bad_alloc&) {
+    WriteAll(STDERR_FILENO, "nestmate: out of memory\n");
+    return kUnwritableStatus;
+  }
+}

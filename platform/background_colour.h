@@ -1,0 +1,32 @@
+// background_colour.h: the terminal's own background colour: its answer to the colour
+// question read, and whether the PC's colours stay legible on it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// Asks for the terminal's background colour; a terminal that knows the question answers
+// `OSC 11 ; rgb:R/G/B` before it answers the device attributes asked right after.
+inline constexpr std::string_view kBackgroundQuery = "\x1b]11;?\x1b\\";
+
+// A colour as 0xRRGGBB, 8 bits a channel.
+using Rgb = uint32_t;
+
+// Reads the colour of an answer's text after `OSC 11 ;`: `rgb:` and three channels of 1 to
+// 4 hex digits each, separated by '/' (`rgb:ffff/ffff/ffff`, `rgb:0/8/f`). False for
+// anything else.
+bool ParseColourAnswer(std::string_view text, Rgb& colour);
+// The relative luminance of `colour` (sRGB, 0 black .. 1 white).
+double RelativeLuminance(Rgb colour);
+// The contrast ratio of two colours, 1 (none) to 21 (black and white).
+double ContrastRatio(Rgb a, Rgb b);
+// The least contrast every text must keep against the background it is drawn on.
+inline constexpr double kLeastContrast = 4.5;
+// Whether the PC's yellow, as a terminal of `colors` colours shows it (bright index 11, or
+// index 3 with only 8), falls below kLeastContrast on `background`: the terminal's own
+// background is then too light for the PC's colours.
+bool TooLightForPcColours(Rgb background, int colors);
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+// command_line_test.cpp: the tool's command line on a real terminal: --help and --version
+// answer and end, anything else is refused with status 2, and in every such case the
+// terminal gets the text alone: no control sequence, its settings as they were.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_support.h"
+
+namespace e2e {
+namespace {
+
+const std::string kUsage = "Usage: nestmate [--help | --version]";
+
+// Where standard output goes; standard error is always the terminal.
+enum class Out { Terminal, File, FullDevice };
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  Out out;
+  int status;
+  std::string on_terminal;  // exactly what the terminal shows (the pty turns \n into \r\n)
+  std::string file_start;   // what standard output's file begins with, when it is a file
+};
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Every control the terminal got apart from the line ends of plain text.
+std::vector<std::string> Controls(const PtyRun& run) {
+  std::vector<std::string> controls;
+  for (const SentSequence& sent : run.scan.sequences) {
+    if (sent.bytes != "\r" && sent.bytes != "\n") controls.push_back(Printable(sent.bytes));
+  }
+  return controls;
+}
+
+// The refusal of one argument, as the terminal shows it.
+std::string Refusal(const std::string& what) { return "nestmate: " + what + "\r\n" + kUsage + "\r\n"; }
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, LeavesTheTerminalAlone) {
+  const CommandLineCase& c = GetParam();
+  TempDir dir;
+  StartOptions options;
+  options.working_dir = dir.path;
+  options.arguments = c.arguments;
+  if (c.out == Out::File) options.stdout_path = dir.path + "/out";
+  if (c.out == Out::FullDevice) options.stdout_path = "/dev/full";
+  PtyRun run;
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(ExitCode(run), c.status);
+  EXPECT_EQ(Printable(run.output), Printable(c.on_terminal));
+  EXPECT_EQ(Controls(run), std::vector<std::string>{});
+  EXPECT_TRUE(SameSettings(run.settings_before, run.settings_after)) << DescribeSettings(run.settings_after);
+  if (c.out == Out::File) {
+    std::string file = ReadTextFile(dir.path + "/out");
+    EXPECT_EQ(file.substr(0, c.file_start.size()), c.file_start) << file;
+    if (c.file_start.empty()) {
+      EXPECT_EQ(file, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"Version", {"--version"}, Out::Terminal, 0, "nestmate " NESTMATE_VERSION "\r\n", ""},
+        CommandLineCase{"VersionToAFile", {"--version"}, Out::File, 0, "", "nestmate " NESTMATE_VERSION "\n"},
+        CommandLineCase{"HelpToAFile", {"--help"}, Out::File, 0, "", kUsage + "\n"},
+        // Both asked for: the first answers.
+        CommandLineCase{"HelpAndVersion", {"--help", "--version"}, Out::File, 0, "", kUsage + "\n"},
+        CommandLineCase{"UnknownOption", {"--colour"}, Out::File, 2, Refusal("unknown option '--colour'"), ""},
+        CommandLineCase{"ShortOption", {"-h"}, Out::File, 2, Refusal("unknown option '-h'"), ""},
+        CommandLineCase{"Argument", {"nestmate.dat"}, Out::File, 2,
+                        Refusal("unexpected argument 'nestmate.dat'"), ""},
+        CommandLineCase{"LoneDash", {"-"}, Out::File, 2, Refusal("unexpected argument '-'"), ""},
+        // An argument the tool does not take refuses the whole line, wherever it stands.
+        CommandLineCase{"HelpThenUnknown", {"--help", "-x"}, Out::File, 2, Refusal("unknown option '-x'"), ""},
+        CommandLineCase{"OptionAfterDoubleDash", {"--", "--help"}, Out::File, 2,
+                        Refusal("unexpected argument '--help'"), ""},
+        // An argument cannot send the terminal a control sequence or a second line.
+        CommandLineCase{"ControlBytesShownEscaped", {"\x1b]0;title\x07\n\\"}, Out::File, 2,
+                        Refusal("unexpected argument '\\x1B]0;title\\x07\\x0A\\x5C'"), ""},
+        // Help that cannot be written is a failure, said on standard error.
+        CommandLineCase{"HelpToAFullDevice", {"--help"}, Out::FullDevice, 1,
+                        "nestmate: cannot write to standard output: No space left on device\r\n", ""}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// The help names every environment variable the tool reads, one to a line.
+TEST(Help, NamesTheEnvironment) {
+  TempDir dir;
+  StartOptions options;
+  options.working_dir = dir.path;
+  options.arguments = {"--help"};
+  PtyRun run;
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_EQ(run.output.rfind(kUsage + "\r\n", 0), 0u) << run.output;
+  EXPECT_EQ(Controls(run), std::vector<std::string>{});
+  for (const char* name : {"NESTMATE_PRINTER ", "NESTMATE_PRINTER_TIMEOUT ", "ESCDELAY ", "TERM ", "NO_COLOR "}) {
+    EXPECT_NE(run.output.find(std::string("\r\n  ") + name), std::string::npos) << name << "\n" << run.output;
+  }
+}
+
+// "--" alone ends the options and starts the tool as no arguments do.
+TEST(DoubleDash, AloneStartsTheTool) {
+  TempDir dir;
+  StartOptions options;
+  options.working_dir = dir.path;
+  options.arguments = {"--"};
+  PtyRun run;
+  ASSERT_TRUE(StartAtPrompt(run, options));
+  SendKeys(run, "252\r");
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+}  // namespace
+}  // namespace e2e
