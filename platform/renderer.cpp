@@ -427,7 +427,10 @@ bool ScreenMayScroll(const Renderer& r, const ScreenImage& image) {
   return true;
 }
 
-// The ways a frame scrolled by `image.scrolled` may be drawn on this terminal.
+// The ways a frame scrolled by `image.scrolled` may be drawn on this terminal. On the black
+// screen, where a scroll would bring in rows of the terminal's own background,
+// FitBlackScreen has taken the line feed, the count form and line insertion away: only
+// redrawing is left.
 std::vector<Way> WaysFor(const Renderer& r, const ScreenImage& image) {
   std::vector<Way> ways = {{Scroll::kNone, 0}};
   const TerminalCaps& c = r.caps;
@@ -776,6 +779,12 @@ void FitBlackScreen(TerminalCaps& c) {
   }
 }
 
+// The count form of the scroll, where the terminal has the one that scrolls whatever the
+// cursor's place (SU): only that one is sent without moving first.
+void SetScrollCountForm(Renderer& r) {
+  r.indn.cap = r.caps.indn == "\x1b[%p1%dS" ? r.caps.indn : std::string();
+}
+
 // The attribute strings that turn the terminal's own pen into `pen`.
 std::string PenFromDefault(const Renderer& r, int pen) {
   std::string s;
@@ -836,8 +845,7 @@ void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_heigh
   r.short_sgr0 = ShortReset(c.sgr0);
   r.rep_tail.cap = RepeatTail(c.rep);
   r.rep_tail.second = true;  // the count is the repeat's second parameter
-  // Only the count form that scrolls whatever the cursor's place (SU) is sent unmoved.
-  if (c.indn == "\x1b[%p1%dS") r.indn.cap = c.indn;
+  SetScrollCountForm(r);
   SizeCaches(r);
 }
 
@@ -846,6 +854,10 @@ void UseBlackScreen(Renderer& r) {
   r.caps.black_screen = true;
   FitBlackScreen(r.caps);
   SetColours(r);
+  // The scrolls and line feeds the black screen may have taken away are gone from the
+  // moves and the count form too.
+  SetScrollCountForm(r);
+  SizeCaches(r);
   r.repaint_all = true;
 }
 
