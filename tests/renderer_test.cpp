@@ -242,11 +242,12 @@ const Terminal kTerminals[] = {
     {"ansi without csr", [] { return Named("ansi"); }},  // am without xenl, no csr, no rmam, rep
 };
 // The black screen where erasing fills with the current background, and where it does not
-// (every cell written), with 8 colours and the insert cursor in reverse video.
+// (every cell written), with 256 and 8 colours and the insert cursor in reverse video.
 const Terminal kBlackScreenTerminals[] = {
     {"xterm-256color black screen", [] { return BlackScreen(Named("xterm-256color")); }},
     {"xterm black screen", [] { return BlackScreen(Named("xterm")); }},
     {"screen black screen", [] { return BlackScreen(Named("screen")); }},
+    {"tmux-256color black screen", [] { return BlackScreen(Named("tmux-256color")); }},
     {"fallback black screen", [] { return BlackScreen(platform::FallbackTerminalCaps()); }},
 };
 
@@ -787,24 +788,51 @@ TEST_P(BlackScreenLater, RepaintsEverything) {
 // Where erasing leaves the terminal's own background, the black screen is never erased,
 // cleared or scrolled by the terminal: those would show that background's holes (the
 // emulator here fills with the current background either way, so the bytes tell).
-class BlackScreenWithoutErasing : public RendererTest {};
-TEST_P(BlackScreenWithoutErasing, IsNeverErasedClearedOrScrolled) {
-  std::string sent;
-  for (const Script& script : kScripts) {
-    ScreenImage image = BlankImage(kWidth, kHeight);
-    for (const auto& step : script.steps) {
-      step(image);
-      platform::RenderFrame(renderer, image);
-      sent += renderer.out;
-      Play();
+class BlackScreenWithoutErasing : public RendererTest {
+ protected:
+  // Plays every script, the tool's own runs (whose rows scroll) included, and checks that
+  // each frame shows exactly; returns what was sent.
+  std::string PlayAll(const TerminalCaps& painted) {
+    std::vector<Script> scripts(std::begin(kScripts), std::end(kScripts));
+    for (const Script& script : ToolScripts()) scripts.push_back(script);
+    std::string sent;
+    for (const Script& script : scripts) {
+      ScreenImage image = BlankImage(kWidth, kHeight);
+      for (size_t i = 0; i < script.steps.size(); ++i) {
+        script.steps[i](image);
+        platform::RenderFrame(renderer, image);
+        sent += renderer.out;
+        Play();
+        ExpectShows(emulator, image, painted, std::string(script.name) + ", step " + std::to_string(i + 1), Full());
+      }
+    }
+    return sent;
+  }
+  // Nothing in `sent` erases, clears or scrolls the region.
+  void ExpectNoErase(const std::string& sent) {
+    ASSERT_FALSE(caps.erases_with_background);
+    for (const std::string& erase : {caps.el, caps.clear, platform::Expand(caps.csr, 0, kHeight - 2)}) {
+      if (!erase.empty()) {
+        EXPECT_EQ(sent.find(erase), std::string::npos) << ::testing::PrintToString(erase);
+      }
     }
   }
-  ASSERT_FALSE(caps.erases_with_background);
-  for (const std::string& erase : {caps.el, caps.clear, platform::Expand(caps.csr, 0, kHeight - 2)}) {
-    if (!erase.empty()) {
-      EXPECT_EQ(sent.find(erase), std::string::npos) << ::testing::PrintToString(erase);
-    }
-  }
+};
+TEST_P(BlackScreenWithoutErasing, IsNeverErasedClearedOrScrolled) { ExpectNoErase(PlayAll(caps)); }
+// The same when the black screen is chosen only after the first frame.
+TEST_P(BlackScreenWithoutErasing, NeitherWhenChosenLater) {
+  TerminalCaps own = caps;
+  own.black_screen = false;
+  platform::InitRenderer(renderer, own, kWidth, kHeight);
+  ScreenImage image = BlankImage(kWidth, kHeight);
+  kScripts[0].steps[0](image);
+  platform::RenderFrame(renderer, image);
+  Play();
+  platform::UseBlackScreen(renderer);
+  platform::RenderRepaint(renderer);
+  std::string sent = renderer.out;
+  Play();
+  ExpectNoErase(sent + PlayAll(caps));
 }
 
 TEST(RendererGiveBack, NothingDrawnGivesNothingBack) {
@@ -832,6 +860,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererTest, ::testing::ValuesIn(AllTermina
 INSTANTIATE_TEST_SUITE_P(Terminals, BlackScreenLater, ::testing::ValuesIn(kTerminals), LabelName);
 const Terminal kWithoutErasing[] = {
     {"screen black screen", [] { return BlackScreen(Named("screen")); }},
+    {"tmux-256color black screen", [] { return BlackScreen(Named("tmux-256color")); }},
     {"fallback black screen", [] { return BlackScreen(platform::FallbackTerminalCaps()); }},
     {"ansi black screen", [] { return BlackScreen(Named("ansi")); }},
 };
