@@ -169,12 +169,20 @@ bool AnswerCycle(PtyRun& run, ByteStep& step) {
   });
 }
 
-// The answer cycle under two partner lists: every row that scrolls moves for real.
-ByteStep ListCycleStep(const std::string& dir) {
+// The answer cycle under two partner lists: every row that scrolls moves for real. On a
+// terminal of type `term` that answers the background question with `background` (empty:
+// not at all); `name` labels it.
+ByteStep ListCycleStep(const std::string& dir, const std::string& term = "xterm-256color",
+                       const std::string& background = "",
+                       const std::string& name = "an answer cycle under a partner list (5-row scroll)") {
   ByteStep step;
-  step.name = "an answer cycle under a partner list (5-row scroll)";
+  step.name = name;
+  step.term = term;
   PtyRun run;
-  if (!e2e::StartAtPrompt(run, In(dir))) {
+  StartOptions options = In(dir);
+  options.term = term;
+  options.background = background;
+  if (!e2e::StartAtPrompt(run, options)) {
     step.why_missing = "no prompt";
     return step;
   }
@@ -415,6 +423,10 @@ void ByteFigures(const std::string& dir, const std::string& reference, bool show
   ByteStep list_cycle = ListCycleStep(dir);
   list_cycle.cheapest = {e2e::CheapestScrollingCycle()};
   ReportStep(list_cycle, reference, show);
+  // Where erasing leaves the terminal's own background, the black screen never scrolls:
+  // what this costs.
+  ByteStep no_bce_cycle = ListCycleStep(dir, "screen", "rgb:ffff/ffff/ffff", "  ... black screen, white screen (no bce)");
+  ReportStep(no_bce_cycle, reference, show);
 
   ByteStep repeating, entry;
   RepeatingCycleSteps(dir, repeating, entry);
