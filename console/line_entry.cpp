@@ -184,19 +184,7 @@ InputBuffer input;
 
 bool StdinByteWaiting() { return input.next < input.filled; }
 
-// The next byte of standard input, or nothing at its end.
-std::optional<uint8_t> NextStdinByte() {
-  if (input.next == input.filled) {
-    PresentScreen();
-    ssize_t got = platform::ReadInput(input.bytes.data(), input.bytes.size());
-    input.next = 0;
-    input.filled = got > 0 ? static_cast<size_t>(got) : 0;
-  }
-  if (input.next == input.filled) return std::nullopt;
-  return input.bytes[input.next++];
-}
-
-// A break typed on the terminal while the line comes from standard input.
+// A break typed on the terminal, or a SIGINT, while the line comes from standard input.
 bool BreakWaitingOnKeyboard() {
   PumpKeyboard(0);
   for (size_t i = 0; i < KeysWaiting(); ++i) {
@@ -209,16 +197,25 @@ bool BreakWaitingOnKeyboard() {
 // Byte 0 from a file stands for no key at all, not for the empty key code of Ctrl+Break.
 Key KeyOfByte(uint8_t byte) { return byte == 0 ? Key{0, 0xFF} : Key{byte, 0}; }
 
+// The next key from redirected standard input; nothing at its end. A break is looked for
+// whenever the bytes read ahead are used up and again at every interruption of the wait,
+// so that it ends the entry even while a writer keeps the input open and silent.
+std::optional<Key> NextStdinKey() {
+  while (!StdinByteWaiting()) {
+    if (BreakWaitingOnKeyboard()) return platform::kBreakKey;
+    PresentScreen();
+    ssize_t got = platform::ReadInput(input.bytes.data(), input.bytes.size());
+    if (got == platform::kInputInterrupted) continue;
+    input.next = 0;
+    input.filled = got > 0 ? static_cast<size_t>(got) : 0;
+    if (got <= 0) return std::nullopt;
+  }
+  return KeyOfByte(input.bytes[input.next++]);
+}
+
 // Waits for the next key. Returns nothing at the end of redirected input.
 std::optional<Key> NextKey(Entry& entry, const KeySource& source) {
-  if (source.from_stdin) {
-    if (!StdinByteWaiting() && source.has_display && BreakWaitingOnKeyboard()) {
-      return platform::kBreakKey;
-    }
-    std::optional<uint8_t> byte = NextStdinByte();
-    if (!byte) return std::nullopt;
-    return KeyOfByte(*byte);
-  }
+  if (source.from_stdin) return NextStdinKey();
   platform::ScreenImage& image = Screen().image;
   for (;;) {
     if (KeysWaiting() == 0 && TakePauseKey()) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -101,21 +103,15 @@ int WaitOrKill(pid_t pid, int timeout_ms) {
   return status;
 }
 
-// Runs the tool in `dir` with `input` as standard input and a file as standard output, in a
-// session of its own so that it has no terminal at all.
-BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = Input::File,
-                     const std::vector<std::string>& extra_env = {}) {
-  const std::string in_path = dir.path + "/input", out_path = dir.path + "/output",
-                    err_path = dir.path + "/errors";
-  std::ofstream(in_path, std::ios::binary) << input;
+// Starts the tool in `dir` with a file as standard output, in a session of its own so that it
+// has no terminal at all; `set_stdin` adds what gives it its standard input.
+pid_t SpawnBatch(const RunDir& dir, const std::function<void(posix_spawn_file_actions_t*)>& set_stdin,
+                 const std::vector<std::string>& extra_env = {}) {
+  const std::string out_path = dir.path + "/output", err_path = dir.path + "/errors";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
-  if (kind == Input::Closed) {
-    posix_spawn_file_actions_addclose(&actions, 0);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  }
+  set_stdin(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawnattr_t attributes;
@@ -123,8 +119,6 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = I
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   std::string tool = kTool;
   char* argv[] = {tool.data(), nullptr};
-  BatchResult result;
-  auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
@@ -138,15 +132,39 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = I
   posix_spawnattr_destroy(&attributes);
   if (failed) {
     ADD_FAILURE() << "posix_spawn: " << std::strerror(failed);
-    return result;
+    return -1;
   }
-  int status = WaitOrKill(pid, 10000);
+  return pid;
+}
+
+// Waits for the child started by SpawnBatch (at most `timeout_ms`) and collects what it left.
+BatchResult FinishBatch(const RunDir& dir, pid_t pid, std::chrono::steady_clock::time_point start,
+                        int timeout_ms = 10000) {
+  BatchResult result;
+  if (pid < 0) return result;
+  int status = WaitOrKill(pid, timeout_ms);
   result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = ReadFile(out_path);
-  result.errors = ReadFile(err_path);
+  result.out = ReadFile(dir.path + "/output");
+  result.errors = ReadFile(dir.path + "/errors");
   return result;
+}
+
+// Runs the tool in `dir` with `input` as standard input and a file as standard output.
+BatchResult RunBatch(const RunDir& dir, const std::string& input, Input kind = Input::File,
+                     const std::vector<std::string>& extra_env = {}) {
+  const std::string in_path = dir.path + "/input";
+  std::ofstream(in_path, std::ios::binary) << input;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = SpawnBatch(dir, [&](posix_spawn_file_actions_t* actions) {
+    if (kind == Input::Closed) {
+      posix_spawn_file_actions_addclose(actions, 0);
+    } else {
+      posix_spawn_file_actions_addopen(actions, 0, in_path.c_str(), O_RDONLY, 0);
+    }
+  }, extra_env);
+  return FinishBatch(dir, pid, start);
 }
 
 // Escapes control bytes, one output line per line feed, for readable diffs.
@@ -323,6 +341,54 @@ TEST(BatchPrinter, QuitWithoutAPrintoutSendsNothing) {
   BatchResult r = RunBatch(dir, "1\r\nn\r\n252\r\n", Input::File, {"NESTMATE_PRINTER=" + printer});
   EXPECT_EQ(r.status, 0) << Printable(r.out);
   EXPECT_FALSE(std::filesystem::exists(printer)) << "printer opened: " << Printable(ReadFile(printer));
+}
+
+// Polls `holds` until it is true or `timeout_ms` passes; returns whether it held.
+bool WaitUntil(const std::function<bool()>& holds, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    poll(nullptr, 0, 5);
+  }
+  return true;
+}
+
+// Bytes still in a pipe, as either end sees them; -1 when it cannot be asked.
+int BytesInPipe(int fd) {
+  int count = -1;
+  return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// Standard input from a writer that sent a digit and then keeps the pipe open without a
+// word more: the entry waits for it, yet a SIGINT (Ctrl+Break) ends the run at once.
+TEST(BatchBreak, SigintEndsAnEntryWaitingOnASilentWriter) {
+  RunDir dir;
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  // Above 0..2, so that the duplication onto 0 in the child is a real one.
+  for (int& fd : fds) {
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    fd = high;
+  }
+  ASSERT_EQ(write(fds[1], "2", 1), 1);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = SpawnBatch(dir, [&](posix_spawn_file_actions_t* actions) {
+    posix_spawn_file_actions_adddup2(actions, fds[0], 0);
+  });
+  close(fds[0]);
+  ASSERT_GT(pid, 0);
+  // The digit taken and the prompt out: the entry now waits on the pipe.
+  bool waiting = WaitUntil([&] {
+    return BytesInPipe(fds[1]) == 0 && ReadFile(dir.path + "/output") == kHead;
+  }, 5000);
+  kill(pid, SIGINT);
+  BatchResult r = FinishBatch(dir, pid, start, 5000);
+  close(fds[1]);
+  EXPECT_TRUE(waiting) << Printable(r.out);
+  EXPECT_EQ(Printable(r.out), Printable(kHead + "*Break*"));
+  EXPECT_EQ(r.status, 0) << "signal " << r.signal;
+  EXPECT_EQ(r.errors, "");
 }
 
 }  // namespace
