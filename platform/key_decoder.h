@@ -37,9 +37,13 @@ struct Input {
 };
 inline Input KeyInput(Key key) { return Input{InputKind::kKey, key}; }
 
+// Where the decoder stands in a sequence too long to be a key, whose rest it drops.
+enum class Dropping : uint8_t { kNo, kParameters, kIntermediates };
+
 struct KeyDecoder {
   std::vector<std::pair<std::string, Key>> table;  // the terminal's own key strings, sorted
   std::string pending;                             // the start of a key still arriving
+  Dropping dropping = Dropping::kNo;               // the rest of an overlong sequence, across reads
 };
 
 // The keys without a character that the PC's tables give by modifier.
@@ -58,8 +62,8 @@ void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps);
 // reads, an unfinished UTF-8 character) stays pending until more bytes come or
 // FlushPendingKeys is called.
 void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Input>& out);
-// Whether bytes wait for the rest of their key.
-inline bool KeyPending(const KeyDecoder& d) { return !d.pending.empty(); }
+// Whether bytes wait for the rest of their key (or an overlong sequence for its end).
+inline bool KeyPending(const KeyDecoder& d) { return !d.pending.empty() || d.dropping != Dropping::kNo; }
 // Ends what is pending as if no more bytes follow (after the Esc wait): Esc alone is Esc.
 void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out);
 // The PC key for Alt with the ASCII character `ch`.

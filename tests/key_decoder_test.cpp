@@ -109,6 +109,10 @@ const Case kCommonCases[] = {
     {"a torn CSI after the wait", {"\x1b[1;5"}, {kUnknown}},
     {"an overlong CSI does not wait for ever", {"\x1b[" + std::string(100, '1') + "~"},
      {kUnknown}},
+    {"an overlong CSI split between reads", {"\x1b[" + std::string(70, '1'), std::string(30, '1') + "~x"},
+     {kUnknown, Code('x')}},
+    {"an overlong CSI cut in its intermediates", {"\x1b[" + std::string(70, '1'), " ", " 1"},
+     {kUnknown, Code('1')}},
     {"split: CSI in two reads", {"\x1b[", "A"}, {Scan(scan::kUp)}},
     {"split: Esc, then the rest", {"\x1b", "[1;5D"}, {Scan(scan::kCtrlLeft)}},
     {"split: parameters in two reads", {"\x1b[1;", "5C"}, {Scan(scan::kCtrlRight)}},
@@ -243,6 +247,18 @@ TEST_P(KeyDecoderTest, IncompleteSequencesWaitForTheRest) {
     platform::FlushPendingKeys(decoder, keys);
     EXPECT_FALSE(platform::KeyPending(decoder));
   }
+}
+
+TEST_P(KeyDecoderTest, TheEscWaitEndsAnOverlongSequence) {
+  std::string overlong = "\x1b[" + std::string(70, '1');
+  std::vector<Input> keys;
+  platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(overlong.data()), overlong.size(), keys);
+  EXPECT_TRUE(platform::KeyPending(decoder)) << "the rest may still come";
+  platform::FlushPendingKeys(decoder, keys);
+  EXPECT_FALSE(platform::KeyPending(decoder));
+  // What is typed after the wait is a key, not the end of that sequence.
+  platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>("a"), 1, keys);
+  EXPECT_EQ(Show(keys), Show(std::vector<Item>{kUnknown, Code('a')}));
 }
 
 TEST_P(KeyDecoderTest, EveryTerminfoKeyStringIsOneKnownKey) {
