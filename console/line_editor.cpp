@@ -63,13 +63,24 @@ void FollowScrolls(EntryState& entry) {
   entry.scrolls_seen = now;
 }
 
+// The first text position whose cell is still on the screen: 0, unless the entry's first
+// rows have scrolled off the top (a long entry on a terminal of few rows).
+size_t FirstVisibleIndex(const EntryState& entry) {
+  if (entry.start_row >= 1) return 0;
+  long first = (1L - entry.start_row) * Screen().width - (entry.start_column - 1);
+  return first > 0 ? static_cast<size_t>(first) : 0;
+}
+
 // Shows the text again from position `from`, blanks what a shorter text left, and puts
-// the cursor back.
+// the cursor back. Positions scrolled off the top are not drawn: their cells are gone, and
+// drawing them from the top row would put the text in the wrong cells.
 void Redraw(EntryState& entry, size_t from, size_t old_length) {
   if (!entry.echo) return;
   PlaceEntryCursor(entry, from);
-  for (size_t i = from; i < entry.text.size(); ++i) WriteScreenChar(static_cast<uint8_t>(entry.text[i]));
-  for (size_t i = entry.text.size(); i < old_length; ++i) WriteScreenChar(' ');
+  const size_t first = std::max(from, FirstVisibleIndex(entry));
+  if (first != from) PlaceEntryCursor(entry, first);
+  for (size_t i = first; i < entry.text.size(); ++i) WriteScreenChar(static_cast<uint8_t>(entry.text[i]));
+  for (size_t i = std::max(first, entry.text.size()); i < old_length; ++i) WriteScreenChar(' ');
   PlaceEntryCursor(entry, entry.cursor);
 }
 

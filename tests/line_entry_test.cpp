@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/line_editor.h"
 #include "console/line_entry.h"
 #include "screen_fixture.h"
 
@@ -253,6 +254,29 @@ TEST_F(LineEntryTest, EntryWrapsAtTheEdgeAndScrollsAtTheBottom) {
 TEST_F(LineEntryTest, LeftFromTheFirstCellOfARowGoesToTheRowAbove) {
   AskText({std::string(85, 'a'), kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, "X", kEnter});
   EXPECT_EQ(CellOf(5, 80).ch, 'X');  // text position 78 is cell (5, 80)
+}
+
+// On a terminal of few rows a long entry scrolls its first cells off the top; an edit there
+// changes the text, and the rows still shown keep showing their own part of it.
+TEST_F(LineEntryTest, EditsAboveTheTopRowLeaveTheRowsShownInStep) {
+  ResetTextScreen(20, 4, true);  // rows 1-3 scroll, row 4 is the key-label line
+  At(3, 1);
+  WriteScreenChar('P');
+  EntryState entry = StartEntry(true);
+  const std::string a(19, 'a'), b(20, 'b'), c(20, 'c');
+  for (char ch : a + b + c) ApplyEditKey(entry, Key{static_cast<uint8_t>(ch), 0});
+  ASSERT_EQ(RowTrimmed(1), b);  // the row of the a's (and the prompt) scrolled away
+  ASSERT_EQ(RowTrimmed(2), c);
+  ApplyEditKey(entry, kHome);
+  ApplyEditKey(entry, Key{'X', 0});
+  EXPECT_EQ(entry.text, "X" + a.substr(1) + b + c);
+  EXPECT_EQ(RowTrimmed(1), b);
+  EXPECT_EQ(RowTrimmed(2), c);
+  ApplyEditKey(entry, kHome);
+  ApplyEditKey(entry, kDel);  // everything moves left by one, into the rows shown too
+  EXPECT_EQ(entry.text, a.substr(1) + b + c);
+  EXPECT_EQ(RowTrimmed(1), b.substr(1) + "c");
+  EXPECT_EQ(RowTrimmed(2), c.substr(1));
 }
 
 struct BreakCase {
