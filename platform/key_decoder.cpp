@@ -335,8 +335,7 @@ size_t DecodeOne(KeyDecoder& d, std::string_view s, bool final, std::vector<Inpu
       emit(Key{b, 0});  // not UTF-8: the byte is its own code page 437 code
       return 1;
     }
-    int code = Cp437FromUnicode(cp);
-    emit(code >= 0 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey);
+    emit(CharacterKey(cp));
     return static_cast<size_t>(len);
   }
   if (b == 0) {
@@ -401,6 +400,11 @@ Key AltKey(uint8_t ch) {
     if (c == static_cast<char>(ch)) return Key{0, scan};
   }
   return kUnknownKey;
+}
+
+Key CharacterKey(char32_t ch) {
+  int code = Cp437FromUnicode(ch);
+  return code >= 32 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey;
 }
 
 void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {

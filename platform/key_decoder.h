@@ -68,5 +68,11 @@ inline bool KeyPending(const KeyDecoder& d) { return !d.pending.empty() || d.dro
 void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out);
 // The PC key for Alt with the ASCII character `ch`.
 Key AltKey(uint8_t ch);
+// The PC key that types the character `ch` (from UTF-8 or the keyboard protocol's text): its
+// code page 437 code; the unknown key where the code page has none, and for the pictures of
+// the control codes (the smiley, the heart, the section sign, the arrows...), whose codes
+// are control keys (the heart is Ctrl+C, the section sign Ctrl+U): a character typed or
+// pasted must not break the run or erase the line.
+Key CharacterKey(char32_t ch);
 
 }  // namespace platform
