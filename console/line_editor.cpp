@@ -52,6 +52,7 @@ EditAction ExtendedAction(uint8_t scan_code) {
   }
 }
 
+// Letters A-Z and a-z and the digits; every other character separates words.
 bool IsWordChar(uint8_t ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
 }
@@ -84,12 +85,14 @@ void Redraw(EntryState& entry, size_t from, size_t old_length) {
   PlaceEntryCursor(entry, entry.cursor);
 }
 
+// Deletes `count` characters at `from` and redraws from there.
 void EraseChars(EntryState& entry, size_t from, size_t count) {
   size_t old_length = entry.text.size();
   entry.text.erase(from, count);
   Redraw(entry, from, old_length);
 }
 
+// Ctrl+Left: back over separators, then over the word, to its first character.
 size_t WordLeftOf(const std::string& text, size_t cursor) {
   size_t i = cursor;
   while (i > 0 && !IsWordChar(static_cast<uint8_t>(text[i - 1]))) --i;
@@ -97,6 +100,7 @@ size_t WordLeftOf(const std::string& text, size_t cursor) {
   return i;
 }
 
+// Ctrl+Right: forward over the word, then over separators, to the next word.
 size_t WordRightOf(const std::string& text, size_t cursor) {
   size_t i = cursor;
   while (i < text.size() && IsWordChar(static_cast<uint8_t>(text[i]))) ++i;

@@ -36,6 +36,7 @@ struct InputBuffer {
 };
 InputBuffer input;
 
+// Whether bytes read ahead from standard input are still to be taken.
 bool StdinByteWaiting() { return input.next < input.filled; }
 
 // A break typed on the terminal, or a SIGINT, while the line comes from standard input.
