@@ -330,6 +330,28 @@ bool ShiftStateRose() {
   return rose;
 }
 
+// What the wait on redirected standard input ended with.
+enum class StdinReadiness {
+  kReadable,     // a read of standard input will not block (bytes, its end, or its error)
+  kInterrupted,  // a signal came, or the keyboard has bytes: the caller looks first
+};
+
+// Waits, without end, until standard input can be read, a signal comes (the self-pipe) or
+// the keyboard `keyboard_fd` (-1 for none) has bytes or hangs up. A signal already
+// pending counts at once, so a break that came just before the wait is not slept through.
+StdinReadiness AwaitStdin(int keyboard_fd) {
+  for (;;) {
+    pollfd fds[3] = {{0, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}, {keyboard_fd, POLLIN, 0}};
+    int n = poll(fds, 3, -1);
+    if (n < 0) {
+      if (errno == EINTR) return StdinReadiness::kInterrupted;  // a handler ran
+      return StdinReadiness::kReadable;  // poll itself failed: let the read tell
+    }
+    if (fds[1].revents != 0 || fds[2].revents != 0) return StdinReadiness::kInterrupted;
+    if (fds[0].revents != 0) return StdinReadiness::kReadable;
+  }
+}
+
 // The give-back for an exit() that did not pass through ExitProcess.
 void GiveBackAtExit() { GiveBackConsole(); }
 
@@ -433,10 +455,15 @@ void FlushOutput() {
 ssize_t ReadInput(uint8_t* bytes, size_t count) {
   FlushOutput();
   FlushTerminal();
+  const int keyboard_fd = console.taken ? console.input_fd : -1;
   for (;;) {
+    StdinReadiness ready = AwaitStdin(keyboard_fd);
+    if (ready == StdinReadiness::kInterrupted) return kInputInterrupted;
     ssize_t n = read(0, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? 0 : n;
+    if (n >= 0) return n;
+    // A descriptor shared with a writer that made it non-blocking: wait again, not an end.
+    if (errno == EINTR || errno == EAGAIN) continue;
+    return 0;
   }
 }
 

@@ -62,7 +62,12 @@ void RingBell();
 // one line on standard error and status 255.
 void WriteOutput(const uint8_t* bytes, size_t count);
 void FlushOutput();
-// Reads up to `count` bytes of standard input (when it is not the console); 0 at its end.
+// What ReadInput gives instead of bytes when a signal came or the keyboard has something.
+inline constexpr ssize_t kInputInterrupted = -1;
+// Waits for standard input (when it is not the console) and reads up to `count` bytes of it:
+// their number, 0 at its end, or kInputInterrupted when a signal came or the keyboard has
+// bytes first, so that the caller can look at the keyboard for a break and ask again. The
+// wait has no end of its own: a writer that keeps the input open and silent holds it.
 ssize_t ReadInput(uint8_t* bytes, size_t count);
 
 // What happened while waiting.

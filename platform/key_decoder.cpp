@@ -283,7 +283,7 @@ int Utf8Length(std::string_view s, char32_t& cp) {
 
 // Decodes one key (or report) at the start of `s`, appends what it was to `out`, and
 // returns the bytes it used; 0 when `s` is the start of a longer key and `final` is false.
-size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+size_t DecodeOne(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
   auto emit = [&out](Key key) { out.push_back(KeyInput(key)); };
   auto b = static_cast<uint8_t>(s[0]);
   if (b == 0x1b) {
@@ -318,8 +318,13 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, std::vecto
       size_t params_end = i;
       while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
       if (i > kLongestSequence) {
-        // No key is this long: swallow it rather than wait without end.
+        // No key is this long: swallow it rather than wait without end. Cut off by the end
+        // of the read, its rest is dropped as it comes, so that the keys after it do not
+        // depend on where the reads end.
         emit(kUnknownKey);
+        if (i == s.size() && !final) {
+          d.dropping = i > params_end ? Dropping::kIntermediates : Dropping::kParameters;
+        }
         bool ends = i < s.size() && s[i] >= 0x40 && s[i] <= 0x7e;
         return ends ? i + 1 : i;
       }
@@ -364,8 +369,7 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, std::vecto
       emit(Key{b, 0});  // not UTF-8: the byte is its own code page 437 code
       return 1;
     }
-    int code = Cp437FromUnicode(cp);
-    emit(code >= 0 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey);
+    emit(CharacterKey(cp));
     return static_cast<size_t>(len);
   }
   if (b == 0) {
@@ -378,16 +382,38 @@ size_t DecodeOne(const KeyDecoder& d, std::string_view s, bool final, std::vecto
   return 1;
 }
 
-// Decodes as many keys from the pending bytes as are complete (all of them when `final`).
+// Drops what follows of an overlong sequence, by the same rule that reads a whole one: its
+// parameter bytes, its intermediate bytes, and its final byte, which ends it; any other
+// byte ends it too and is decoded anew. Returns the bytes dropped.
+size_t DropOverlongRest(KeyDecoder& d, std::string_view s) {
+  size_t i = 0;
+  if (d.dropping == Dropping::kParameters) {
+    while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
+  }
+  size_t params_end = i;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
+  if (i > params_end) d.dropping = Dropping::kIntermediates;
+  if (i == s.size()) return i;
+  d.dropping = Dropping::kNo;
+  return s[i] >= 0x40 && s[i] <= 0x7e ? i + 1 : i;
+}
+
+// Decodes as many keys from the pending bytes as are complete (all of them when `final`,
+// which also ends an overlong sequence: the Esc wait says nothing more of it comes).
 void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
   size_t at = 0;
   std::string_view s = d.pending;
   while (at < s.size()) {
+    if (d.dropping != Dropping::kNo) {
+      at += DropOverlongRest(d, s.substr(at));
+      continue;
+    }
     size_t used = DecodeOne(d, s.substr(at), final, out);
     if (used == 0) break;
     at += used;
   }
   d.pending.erase(0, at);
+  if (final) d.dropping = Dropping::kNo;
 }
 
 }  // namespace
@@ -408,6 +434,11 @@ Key AltKey(uint8_t ch) {
     if (c == static_cast<char>(ch)) return Key{0, scan};
   }
   return kUnknownKey;
+}
+
+Key CharacterKey(char32_t ch) {
+  int code = Cp437FromUnicode(ch);
+  return code >= 32 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey;
 }
 
 void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {

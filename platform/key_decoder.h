@@ -40,9 +40,13 @@ struct Input {
 };
 inline Input KeyInput(Key key) { return Input{InputKind::kKey, key}; }
 
+// Where the decoder stands in a sequence too long to be a key, whose rest it drops.
+enum class Dropping : uint8_t { kNo, kParameters, kIntermediates };
+
 struct KeyDecoder {
   std::vector<std::pair<std::string, Key>> table;  // the terminal's own key strings, sorted
   std::string pending;                             // the start of a key still arriving
+  Dropping dropping = Dropping::kNo;               // the rest of an overlong sequence, across reads
 };
 
 // The keys without a character that the PC's tables give by modifier.
@@ -61,11 +65,17 @@ void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps);
 // reads, an unfinished UTF-8 character) stays pending until more bytes come or
 // FlushPendingKeys is called.
 void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Input>& out);
-// Whether bytes wait for the rest of their key.
-inline bool KeyPending(const KeyDecoder& d) { return !d.pending.empty(); }
+// Whether bytes wait for the rest of their key (or an overlong sequence for its end).
+inline bool KeyPending(const KeyDecoder& d) { return !d.pending.empty() || d.dropping != Dropping::kNo; }
 // Ends what is pending as if no more bytes follow (after the Esc wait): Esc alone is Esc.
 void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out);
 // The PC key for Alt with the ASCII character `ch`.
 Key AltKey(uint8_t ch);
+// The PC key that types the character `ch` (from UTF-8 or the keyboard protocol's text): its
+// code page 437 code; the unknown key where the code page has none, and for the pictures of
+// the control codes (the smiley, the heart, the section sign, the arrows...), whose codes
+// are control keys (the heart is Ctrl+C, the section sign Ctrl+U): a character typed or
+// pasted must not break the run or erase the line.
+Key CharacterKey(char32_t ch);
 
 }  // namespace platform

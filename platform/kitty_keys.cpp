@@ -12,8 +12,6 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-
 namespace platform {
 namespace {
 
@@ -97,12 +95,6 @@ char32_t TypedCharacter(int code, int shifted, const KeyModifiers& m) {
     else if (ch >= 'A' && ch <= 'Z') ch += 32;
   }
   return ch;
-}
-
-// A character as a PC key: its code page 437 code, or the unknown key.
-Key CharacterKey(char32_t ch) {
-  int code = ch >= 32 && ch != 127 ? Cp437FromUnicode(ch) : -1;
-  return code >= 0 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey;
 }
 
 // The key's ASCII character for Ctrl and Alt: the key code where it is ASCII, else the key

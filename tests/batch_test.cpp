@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -165,23 +167,26 @@ std::string ReadSlowly(int fd, int timeout_ms) {
   return out;
 }
 
-// Runs the tool in `dir` with `input` as standard input and the streams set up as asked, in a
-// session of its own so that it has no terminal at all.
-BatchResult RunBatch(const RunDir& dir, const std::string& input, const Streams& streams,
-                     const std::vector<std::string>& extra_env = {}) {
-  const std::string in_path = dir.path + "/input", out_path = dir.path + "/output",
-                    err_path = dir.path + "/errors";
-  std::ofstream(in_path, std::ios::binary) << input;
+// A run started by SpawnBatch: the process and the pipe end the test reads, if any.
+struct Spawned {
+  pid_t pid = -1;
+  int read_end = -1;
+  std::chrono::steady_clock::time_point start;
+};
+
+// Starts the tool in `dir` with the streams set up as asked, in a session of its own so that
+// it has no terminal at all; `set_stdin` adds what gives it its standard input.
+Spawned SpawnBatch(const RunDir& dir, const std::function<void(posix_spawn_file_actions_t*)>& set_stdin,
+                   const Streams& streams = {}, const std::vector<std::string>& extra_env = {}) {
+  Spawned spawned;
+  spawned.start = std::chrono::steady_clock::now();
+  const std::string out_path = dir.path + "/output", err_path = dir.path + "/errors";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
-  if (streams.in == Input::Closed) {
-    posix_spawn_file_actions_addclose(&actions, 0);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  }
-  int pipe_end = -1, read_end = -1;
-  AddOutput(actions, streams.out, out_path, pipe_end, read_end);
+  set_stdin(&actions);
+  int pipe_end = -1;
+  AddOutput(actions, streams.out, out_path, pipe_end, spawned.read_end);
   if (streams.errors_closed) {
     posix_spawn_file_actions_addclose(&actions, 2);
   } else {
@@ -200,8 +205,6 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, const Streams&
   if (streams.sigpipe_ignored) sigaction(SIGPIPE, &ignore, &before);
   std::string tool = kTool;
   char* argv[] = {tool.data(), nullptr};
-  BatchResult result;
-  auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
@@ -217,20 +220,44 @@ BatchResult RunBatch(const RunDir& dir, const std::string& input, const Streams&
   posix_spawnattr_destroy(&attributes);
   if (failed) {
     ADD_FAILURE() << "posix_spawn: " << std::strerror(failed);
-    if (read_end >= 0) close(read_end);
-    return result;
+    if (spawned.read_end >= 0) close(spawned.read_end);
+    spawned.read_end = -1;
+    return spawned;
   }
-  if (read_end >= 0) {
-    result.out = ReadSlowly(read_end, 10000);
-    close(read_end);
+  spawned.pid = pid;
+  return spawned;
+}
+
+// Waits for the child started by SpawnBatch (at most `timeout_ms`) and collects what it left.
+BatchResult FinishBatch(const RunDir& dir, const Spawned& spawned, int timeout_ms = 10000) {
+  BatchResult result;
+  if (spawned.pid < 0) return result;
+  if (spawned.read_end >= 0) {
+    result.out = ReadSlowly(spawned.read_end, timeout_ms);
+    close(spawned.read_end);
   }
-  int status = WaitOrKill(pid, 10000);
-  result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  int status = WaitOrKill(spawned.pid, timeout_ms);
+  result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - spawned.start);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (streams.out != Output::SlowPipe) result.out = ReadFile(out_path);
-  result.errors = ReadFile(err_path);
+  if (spawned.read_end < 0) result.out = ReadFile(dir.path + "/output");
+  result.errors = ReadFile(dir.path + "/errors");
   return result;
+}
+
+// Runs the tool in `dir` with `input` as standard input and the streams set up as asked.
+BatchResult RunBatch(const RunDir& dir, const std::string& input, const Streams& streams,
+                     const std::vector<std::string>& extra_env = {}) {
+  const std::string in_path = dir.path + "/input";
+  std::ofstream(in_path, std::ios::binary) << input;
+  Spawned spawned = SpawnBatch(dir, [&](posix_spawn_file_actions_t* actions) {
+    if (streams.in == Input::Closed) {
+      posix_spawn_file_actions_addclose(actions, 0);
+    } else {
+      posix_spawn_file_actions_addopen(actions, 0, in_path.c_str(), O_RDONLY, 0);
+    }
+  }, streams, extra_env);
+  return FinishBatch(dir, spawned);
 }
 
 // The usual run: standard output to a file, standard input from one unless closed.
@@ -467,6 +494,53 @@ TEST(BatchPrinter, QuitWithoutAPrintoutSendsNothing) {
   BatchResult r = RunBatch(dir, "1\r\nn\r\n252\r\n", Input::File, {"NESTMATE_PRINTER=" + printer});
   EXPECT_EQ(r.status, 0) << Printable(r.out);
   EXPECT_FALSE(std::filesystem::exists(printer)) << "printer opened: " << Printable(ReadFile(printer));
+}
+
+// Polls `holds` until it is true or `timeout_ms` passes; returns whether it held.
+bool WaitUntil(const std::function<bool()>& holds, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    poll(nullptr, 0, 5);
+  }
+  return true;
+}
+
+// Bytes still in a pipe, as either end sees them; -1 when it cannot be asked.
+int BytesInPipe(int fd) {
+  int count = -1;
+  return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// Standard input from a writer that sent a digit and then keeps the pipe open without a
+// word more: the entry waits for it, yet a SIGINT (Ctrl+Break) ends the run at once.
+TEST(BatchBreak, SigintEndsAnEntryWaitingOnASilentWriter) {
+  RunDir dir;
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  // Above 0..2, so that the duplication onto 0 in the child is a real one.
+  for (int& fd : fds) {
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    fd = high;
+  }
+  ASSERT_EQ(write(fds[1], "2", 1), 1);
+  Spawned spawned = SpawnBatch(dir, [&](posix_spawn_file_actions_t* actions) {
+    posix_spawn_file_actions_adddup2(actions, fds[0], 0);
+  });
+  close(fds[0]);
+  ASSERT_GT(spawned.pid, 0);
+  // The digit taken and the prompt out: the entry now waits on the pipe.
+  bool waiting = WaitUntil([&] {
+    return BytesInPipe(fds[1]) == 0 && ReadFile(dir.path + "/output") == kHead;
+  }, 5000);
+  kill(spawned.pid, SIGINT);
+  BatchResult r = FinishBatch(dir, spawned, 5000);
+  close(fds[1]);
+  EXPECT_TRUE(waiting) << Printable(r.out);
+  EXPECT_EQ(Printable(r.out), Printable(kHead + "*Break*"));
+  EXPECT_EQ(r.status, 0) << "signal " << r.signal;
+  EXPECT_EQ(r.errors, "");
 }
 
 }  // namespace

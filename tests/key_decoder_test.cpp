@@ -121,6 +121,10 @@ const Case kCommonCases[] = {
     {"a torn CSI after the wait", {"\x1b[1;5"}, {kUnknown}},
     {"an overlong CSI does not wait for ever", {"\x1b[" + std::string(100, '1') + "~"},
      {kUnknown}},
+    {"an overlong CSI split between reads", {"\x1b[" + std::string(70, '1'), std::string(30, '1') + "~x"},
+     {kUnknown, Code('x')}},
+    {"an overlong CSI cut in its intermediates", {"\x1b[" + std::string(70, '1'), " ", " 1"},
+     {kUnknown, Code('1')}},
     {"split: CSI in two reads", {"\x1b[", "A"}, {Scan(scan::kUp)}},
     {"split: Esc, then the rest", {"\x1b", "[1;5D"}, {Scan(scan::kCtrlLeft)}},
     {"split: parameters in two reads", {"\x1b[1;", "5C"}, {Scan(scan::kCtrlRight)}},
@@ -128,7 +132,9 @@ const Case kCommonCases[] = {
     {"keys around a sequence", {"ab\x1b[Ac"}, {Code('a'), Code('b'), Scan(scan::kUp), Code('c')}},
     {"UTF-8 e acute", {"\xc3\xa9"}, {Code(130)}},
     {"UTF-8 shade and box", {"\xe2\x96\x91\xe2\x95\x90"}, {Code(176), Code(205)}},
-    {"UTF-8 smiley is code 1", {"\xe2\x98\xba"}, {Code(1)}},
+    {"UTF-8 pictures of control codes type nothing: smiley, heart, section sign, left arrow, note",
+     {"\xe2\x98\xba\xe2\x99\xa5\xc2\xa7\xe2\x86\x90\xe2\x99\xaa"},
+     {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown}},
     {"UTF-8 house is code 127", {"\xe2\x8c\x82"}, {Code(127)}},
     {"UTF-8 no-break space is 255", {"\xc2\xa0"}, {Code(255)}},
     {"UTF-8 outside the code page", {"\xe2\x82\xac" "a"}, {kUnknown, Code('a')}},
@@ -176,6 +182,8 @@ const Case kProtocolCases[] = {
     {"a key of another layout: e acute", {"\x1b[233;;233u"}, {Code(130)}},
     {"the text wins over the key (a dead key before e)", {"\x1b[101;;233u"}, {Code(130)}},
     {"text outside the code page", {"\x1b[8364;;8364u"}, {kUnknown}},
+    {"text that is a picture of a control code: the heart, the section sign",
+     {"\x1b[9829;;9829u\x1b[167:167;2;167u"}, {kUnknown, kUnknown}},
     {"text of two characters", {"\x1b[97;;97:98u"}, {Code('a'), Code('b')}},
     {"Enter, Tab, Backspace, Esc", {"\x1b[13u\x1b[9u\x1b[127u\x1b[27u"}, {Code(13), Code(9), Code(8), Code(27)}},
     {"Ctrl+Enter is code 10", {"\x1b[13;5u"}, {platform::kCtrlEnter}},
@@ -279,6 +287,18 @@ TEST_P(KeyDecoderTest, AnswerTornByTheEscWaitIsStillNoKey) {
   EXPECT_EQ(Show(Decode({"ffff/ffff\x1b\\ab"})), Show({Background(0xffffff), Code('a'), Code('b')}));
 }
 
+TEST_P(KeyDecoderTest, TheEscWaitEndsAnOverlongSequence) {
+  std::string overlong = "\x1b[" + std::string(70, '1');
+  std::vector<Input> keys;
+  platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(overlong.data()), overlong.size(), keys);
+  EXPECT_TRUE(platform::KeyPending(decoder)) << "the rest may still come";
+  platform::FlushPendingKeys(decoder, keys);
+  EXPECT_FALSE(platform::KeyPending(decoder));
+  // What is typed after the wait is a key, not the end of that sequence.
+  platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>("a"), 1, keys);
+  EXPECT_EQ(Show(keys), Show(std::vector<Item>{kUnknown, Code('a')}));
+}
+
 TEST_P(KeyDecoderTest, EveryTerminfoKeyStringIsOneKnownKey) {
   for (const auto& [cap, seq] : caps.keys) {
     if (seq.size() < 2 || seq[0] != '\x1b') continue;
@@ -320,6 +340,38 @@ TEST_P(KeyDecoderTest, EveryByteAloneIsExactlyOneKeyAndNeverTheBreakKey) {
       EXPECT_EQ(keys[0].key, Code(8));
     } else {
       EXPECT_EQ(keys[0].key, Code(b)) << b;
+    }
+  }
+}
+
+// The UTF-8 form of a code point below U+10000.
+std::string Utf8(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+// A character that arrives as a character (UTF-8, or the protocol's text) types its code or
+// nothing: never a control code, which would act as an editing key or the break.
+TEST_P(KeyDecoderTest, NoCharacterTypedIsAControlKey) {
+  for (char32_t cp = 0x20; cp < 0x10000; ++cp) {
+    if (cp == 0x7f || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+    for (const std::string& form : {Utf8(cp), "\x1b[97;;" + std::to_string(cp) + "u"}) {
+      std::vector<Input> keys = Decode({form});
+      const uint32_t at = cp;
+      ASSERT_EQ(keys.size(), 1u) << at;
+      ASSERT_EQ(keys[0].kind, InputKind::kKey) << at;
+      ASSERT_TRUE(keys[0].key == kUnknown || keys[0].key.code >= 32) << "U+" << std::hex << at << " gives "
+                                                                      << Show(keys);
     }
   }
 }

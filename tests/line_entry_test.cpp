@@ -1,13 +1,17 @@
 // line_entry_test.cpp: the line editor as key sequences in, and the stored value, the screen
 // cells and the cursor out; the refusals; redirected input and output.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/line_editor.h"
 #include "console/line_entry.h"
 #include "screen_fixture.h"
 
@@ -252,6 +256,29 @@ TEST_F(LineEntryTest, LeftFromTheFirstCellOfARowGoesToTheRowAbove) {
   EXPECT_EQ(CellOf(5, 80).ch, 'X');  // text position 78 is cell (5, 80)
 }
 
+// On a terminal of few rows a long entry scrolls its first cells off the top; an edit there
+// changes the text, and the rows still shown keep showing their own part of it.
+TEST_F(LineEntryTest, EditsAboveTheTopRowLeaveTheRowsShownInStep) {
+  ResetTextScreen(20, 4, true);  // rows 1-3 scroll, row 4 is the key-label line
+  At(3, 1);
+  WriteScreenChar('P');
+  EntryState entry = StartEntry(true);
+  const std::string a(19, 'a'), b(20, 'b'), c(20, 'c');
+  for (char ch : a + b + c) ApplyEditKey(entry, Key{static_cast<uint8_t>(ch), 0});
+  ASSERT_EQ(RowTrimmed(1), b);  // the row of the a's (and the prompt) scrolled away
+  ASSERT_EQ(RowTrimmed(2), c);
+  ApplyEditKey(entry, kHome);
+  ApplyEditKey(entry, Key{'X', 0});
+  EXPECT_EQ(entry.text, "X" + a.substr(1) + b + c);
+  EXPECT_EQ(RowTrimmed(1), b);
+  EXPECT_EQ(RowTrimmed(2), c);
+  ApplyEditKey(entry, kHome);
+  ApplyEditKey(entry, kDel);  // everything moves left by one, into the rows shown too
+  EXPECT_EQ(entry.text, a.substr(1) + b + c);
+  EXPECT_EQ(RowTrimmed(1), b.substr(1) + "c");
+  EXPECT_EQ(RowTrimmed(2), c.substr(1));
+}
+
 struct BreakCase {
   const char* name;
   Keys keys;
@@ -327,6 +354,47 @@ TEST_F(RedirectedInputTest, EndBeforeByte13IsInputPastEndOfFile) {
   SetConsoleRouting({false, true, true});
   Feed("25\n");
   EXPECT_EQ(EndCodeOf([&] { AskNumber({}); }), static_cast<int>(ErrorCode::InputPastEndOfFile));
+}
+
+// Whether thread `tid` of this process sleeps in a wait, waited for at most `timeout_ms`.
+bool WaitUntilSleeping(pid_t tid, int timeout_ms) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+  for (int waited = 0; waited < timeout_ms; ++waited) {
+    std::string stat;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+      char buffer[512];
+      stat.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+      std::fclose(file);
+    }
+    size_t state = stat.rfind(')');
+    if (state != std::string::npos && state + 2 < stat.size() && stat[state + 2] == 'S') return true;
+    poll(nullptr, 0, 1);
+  }
+  return false;
+}
+
+// A pipe that its writer made non-blocking, still empty when the entry starts: the entry
+// waits for the bytes instead of taking the empty pipe for the end of the input.
+TEST_F(RedirectedInputTest, AnEmptyNonBlockingPipeIsWaitedFor) {
+  SetConsoleRouting({false, true, true});
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  saved_ = dup(0);
+  dup2(fds[0], 0);
+  close(fds[0]);
+  const pid_t reader = static_cast<pid_t>(syscall(SYS_gettid));
+  bool slept = false;
+  std::thread writer([&] {
+    slept = WaitUntilSleeping(reader, 5000);
+    EXPECT_EQ(write(fds[1], "7\r", 2), 2);
+  });
+  int32_t value = 0;
+  int ended = EndCodeOf([&] { value = AskNumber({}); });
+  writer.join();
+  close(fds[1]);
+  EXPECT_TRUE(slept);
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(value, 7);
 }
 
 TEST_F(RedirectedInputTest, BothRedirectedWritesPromptTextAndLineEndToStdout) {

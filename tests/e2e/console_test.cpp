@@ -2,7 +2,10 @@
 // cursor, the answers and their rows, and every kind of end with the terminal given back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -614,6 +617,42 @@ TEST(Redirected, InputEndingBeforeEnterReportsWithoutKeyWait) {
   EXPECT_EQ(WaitForAnyRow(run, kKeyWait, 0), 0);
   EXPECT_TRUE(TerminalGivenBack(run));
 }
+
+// Standard input from a FIFO whose writer sent a digit and keeps it open without a word more:
+// the entry waits on it, and a break (SIGINT, or Ctrl+C typed on the terminal) still ends
+// the run at once, without a key wait since the input is not the console.
+class RedirectedBreak : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RedirectedBreak, EndsAnEntryWaitingOnASilentWriter) {
+  const bool by_signal = GetParam();
+  TempDir dir;
+  const std::string fifo = dir.path + "/answers";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // read-write: opens without a reader
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "2", 1), 1);
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdin_path = fifo;
+  ASSERT_TRUE(StartTool(run, options));
+  bool shown = WaitForRow(run, 6, kPrompt + "2");
+  if (by_signal) {
+    SendSignal(run, SIGINT);
+  } else {
+    SendKeys(run, "\x03");
+  }
+  bool ended = WaitForExit(run, 3000);
+  close(writer);
+  ASSERT_TRUE(shown) << ScreenDump(run);
+  ASSERT_TRUE(ended) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_EQ(RowText(run, 6), kPrompt + "2*Break*");
+  EXPECT_EQ(WaitForAnyRow(run, kKeyWait, 0), 0);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, RedirectedBreak, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Sigint" : "CtrlCTyped"); });
 
 }  // namespace
 }  // namespace e2e
