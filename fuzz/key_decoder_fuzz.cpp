@@ -59,6 +59,15 @@ std::vector<size_t> ReadLengths(uint8_t seed, size_t total) {
   return lengths;
 }
 
+// Whether `held` is the start of a terminal's answer to an OSC question (`ESC ] number ;`),
+// which no user types and which the decoder keeps waiting for past the Esc wait.
+bool IsAnswerBegun(const std::string& held) {
+  size_t i = 2;
+  if (held.size() < 4 || held.compare(0, 2, "\x1b]") != 0) return false;
+  while (i < held.size() && held[i] >= '0' && held[i] <= '9') ++i;
+  return i > 2 && i < held.size() && held[i] == ';';
+}
+
 // Decodes `stream` cut at `lengths` (one read when empty), with no Esc wait between the
 // reads and one at the end; checks what is held back after every read.
 std::vector<Input> Decode(const platform::KeyDecoder& fresh, const std::string& stream,
@@ -74,8 +83,9 @@ std::vector<Input> Decode(const platform::KeyDecoder& fresh, const std::string& 
   }
   if (at < stream.size()) platform::DecodeKeys(decoder, bytes + at, stream.size() - at, inputs);
   platform::FlushPendingKeys(decoder, inputs);
-  Require(!platform::KeyPending(decoder));
-  // After the Esc wait nothing of the stream lingers: Enter is Enter again.
+  Require(!platform::KeyPending(decoder) || IsAnswerBegun(decoder.pending));
+  // After the Esc wait nothing of the stream lingers but a terminal's answer begun (which
+  // a control key breaks off): Enter is Enter again.
   std::vector<Input> after;
   const uint8_t enter = 13;
   platform::DecodeKeys(decoder, &enter, 1, after);

@@ -163,9 +163,13 @@ size_t OscAnswer(std::string_view s, std::vector<Input>& out, bool final) {
         out.push_back(Input{InputKind::kBackgroundAnswer, Key{}, colour});
       return j + (st ? 2 : 1);
     }
-    if (b == 0x1b && j + 1 == s.size()) return 0;  // ST split between reads
-    // Broken off (the byte is decoded anew), or too long for an answer: dropped.
-    if (b < 0x20 || b == 0x7f || j >= kLongestSequence) return j;
+    // Too long for an answer: dropped, so that no more than that is ever held back.
+    if (j >= kLongestSequence) return j;
+    // ST split between reads; after the Esc wait no backslash can still be on its way, and
+    // the answer ends there, its Esc with it.
+    if (b == 0x1b && j + 1 == s.size()) return final ? s.size() : 0;
+    // Broken off: the byte is decoded anew.
+    if (b < 0x20 || b == 0x7f) return j;
   }
   return 0;
 }

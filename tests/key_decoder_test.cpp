@@ -287,6 +287,27 @@ TEST_P(KeyDecoderTest, AnswerTornByTheEscWaitIsStillNoKey) {
   EXPECT_EQ(Show(Decode({"ffff/ffff\x1b\\ab"})), Show({Background(0xffffff), Code('a'), Code('b')}));
 }
 
+// An answer whose last byte so far is the Esc of its ST ends at the Esc wait, Esc and all:
+// the next key is itself, not Alt+ that key.
+TEST_P(KeyDecoderTest, AnswerCutAtTheEscOfItsEndStopsAtTheEscWait) {
+  EXPECT_TRUE(Decode({"\x1b]3;2~\x1b"}).empty());
+  EXPECT_FALSE(platform::KeyPending(decoder));
+  EXPECT_EQ(Show(Decode({"\r"})), Show({Code(13)}));
+}
+
+// An answer that runs on is dropped at the longest sequence, whatever byte stands there, so
+// that no more is ever held back, a byte at a time or not.
+TEST_P(KeyDecoderTest, AnAnswerRunningOnIsNeverHeldBeyondTheLongestSequence) {
+  const std::string answer = "\x1b]291;" + std::string(58, 'j') + "\x1b" + "ab";
+  std::vector<Input> keys;
+  size_t most = 0;
+  for (char c : answer) {
+    platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(&c), 1, keys);
+    most = std::max(most, decoder.pending.size());
+  }
+  EXPECT_LE(most, 64u);
+}
+
 TEST_P(KeyDecoderTest, TheEscWaitEndsAnOverlongSequence) {
   std::string overlong = "\x1b[" + std::string(70, '1');
   std::vector<Input> keys;
