@@ -53,6 +53,10 @@ class ConsoleHarness : public ::testing::Test {
   }
 };
 
+// How long a probe may take to show its first screen: wine's first start in a new prefix
+// makes the prefix, which takes some seconds more.
+constexpr int kStartMs = 60000;
+
 // The terminal's colour for a PC colour: PC 1 is blue, 4 is red; 8-15 are bright.
 int TerminalColour(int pc) {
   static const int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -79,7 +83,7 @@ TEST_P(Palette, EveryColourLandsInItsCell) {
   tmux::Pane pane(UnderWine("vt_colours_probe", drawing.argument));
   ASSERT_TRUE(pane.started());
   tmux::Screen screen;
-  ASSERT_EQ(pane.WaitForRow("drawn", 20000, &screen), 14) << screen.Text();
+  ASSERT_EQ(pane.WaitForRow("drawn", kStartMs, &screen), 14) << screen.Text();
   EXPECT_EQ(screen.Row(1), "output mode was 0x0003, vt granted, now 0x0007");
   for (int pc = 0; pc < 16; ++pc) {
     const tmux::Cell& back = screen.At(10, 1 + pc * 3);
@@ -121,7 +125,7 @@ TEST_F(ConsoleHarness, TypedKeysArriveAsKeyEvents) {
   tmux::Pane pane(UnderWine("key_events_probe"));
   ASSERT_TRUE(pane.started());
   tmux::Screen screen;
-  ASSERT_NE(pane.WaitForRow("ready", 20000, &screen), 0) << screen.Text();
+  ASSERT_NE(pane.WaitForRow("ready", kStartMs, &screen), 0) << screen.Text();
   for (const TypedKey& key : keys) {
     pane.SendKeys({key.name});
     EXPECT_NE(pane.WaitForRow(key.down, 10000, &screen), 0) << key.name << "\n" << screen.Text();
@@ -136,7 +140,7 @@ TEST_F(ConsoleHarness, SequencesWithoutAKeyNameGoOutAsBytes) {
   tmux::Pane pane(UnderWine("key_events_probe"));
   ASSERT_TRUE(pane.started());
   tmux::Screen screen;
-  ASSERT_NE(pane.WaitForRow("ready", 20000, &screen), 0) << screen.Text();
+  ASSERT_NE(pane.WaitForRow("ready", kStartMs, &screen), 0) << screen.Text();
   pane.SendBytes("\x1b[H");  // Home, in the form the console under wine reads
   EXPECT_NE(pane.WaitForRow("key down vk=36 scan=71 char=0 state=0x0000 repeat=1", 10000, &screen), 0)
       << screen.Text();
@@ -154,7 +158,7 @@ TEST_F(ConsoleHarness, TheEndLeavesTheStatusAndTheLastScreen) {
   std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
   tmux::Pane pane(UnderWine("console_facts_probe", "7"), 160, 25, {"NESTMATE_PROBE_PATH=" + named.string()});
   ASSERT_TRUE(pane.started());
-  EXPECT_EQ(pane.WaitForExit(20000), 7);
+  EXPECT_EQ(pane.WaitForExit(kStartMs), 7);
   const tmux::Screen last = pane.Capture();
   EXPECT_EQ(last.Row(1), "stdin: FILE_TYPE_CHAR (error 0), console mode yes 0x01f7") << last.Text();
   EXPECT_EQ(last.Row(7), "path " + named.string() + " as " + windows_path + ": opened") << last.Text();
