@@ -23,6 +23,7 @@ using run_command::Quoted;
 // How often a wait looks at the pane again: tmux tells nothing by itself.
 constexpr int kPollMs = 20;
 
+// Milliseconds on a clock that only goes forward.
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
