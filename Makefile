@@ -1,13 +1,19 @@
 # Thin front for the CMake build: `make run` starts the tool on the shipped data,
 # `make test` builds and runs every test, `make bench` runs the benchmarks,
-# `make install` and `make package` install it or make its Debian package.
+# `make install` and `make package` install it or make its Debian package, `make windows`
+# cross-builds it for Windows.
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The Windows build and its tests under wine join `make test` where wine is installed;
+# WINDOWS=off leaves them out.
+WINDOWS ?= auto
+WINE := $(if $(filter off,$(WINDOWS)),,$(shell command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null))
 
-.PHONY: all deps configure run test bench clean install package data picture
+.PHONY: all deps configure run test bench clean install package data picture windows windows-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,8 +32,14 @@ run: all
 	@DESTDIR= cmake --install $(BUILD) --prefix "$(abspath $(BUILD))/stage" > /dev/null
 	@"$(abspath $(BUILD))/stage/bin/nestmate"; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 255 ]
 
-test: all
+# The Windows build comes first: the tmux bench's tests in $(BUILD) run its programs.
+test: all $(if $(WINE),windows)
 	./scripts/run-tests $(BUILD) $(JOBS)
+ifneq ($(WINE),)
+	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
+else ifneq ($(WINDOWS),off)
+	@echo "note: no wine here, so the Windows tests did not run (scripts/install-deps --windows installs it)"
+endif
 
 bench: all
 	./scripts/run-bench $(BUILD)
@@ -49,6 +61,18 @@ install: all
 # place of any older one, so that build/ holds the current package only.
 package: all
 	cd $(BUILD) && rm -f nestmate_*.deb && cpack
+
+# Cross-builds for Windows with MinGW-w64 into $(WINDOWS_BUILD): the portable code, its unit
+# tests, the console probes, and the zip $(WINDOWS_BUILD)/nestmate-<version>-windows-x86_64.zip.
+windows:
+	@./scripts/install-deps --windows
+	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WINDOWS_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# Runs the Windows build's tests under wine, as ctest runs the native ones.
+windows-test: windows
+	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
