@@ -129,6 +129,12 @@ void SetErasePen(Renderer& r) {
   if (r.pen < 0 || Bg(r.pen) != Bg(r.erase_pen) || (r.pen & kReverse)) SetPen(r, r.erase_pen);
 }
 
+// The pen a scroll is sent with: the erase pen, where the rows it brings in are taken for
+// blanks; any, where they are written again anyway.
+void SetScrollPen(Renderer& r) {
+  if (!r.fill_unknown) SetErasePen(r);
+}
+
 // --- cursor motion -------------------------------------------------------------------------
 
 // The last row the terminal scrolls when a line feed reaches it.
@@ -387,7 +393,8 @@ bool DrawRows(Renderer& r, const ScreenImage& image, size_t limit = kNoLimit) {
 // --- scrolling -----------------------------------------------------------------------------
 
 // Moves what the shadow holds of rows `n`..`bottom` up to 0..bottom-n; the rows that come
-// in at the bottom are blank, as a scroll leaves them with the erase pen.
+// in at the bottom are blank, as a scroll leaves them with the erase pen, or unknown where
+// they come in the terminal's own background, so that they are drawn in full.
 void ShiftShadow(Renderer& r, int n, int bottom) {
   auto w = static_cast<std::ptrdiff_t>(r.width);
   auto rows = static_cast<std::ptrdiff_t>(bottom + 1);
@@ -395,7 +402,8 @@ void ShiftShadow(Renderer& r, int n, int bottom) {
   std::copy(r.shown.begin() + n * w, r.shown.begin() + rows * w, r.shown.begin());
   std::fill(r.shown.begin() + (rows - n) * w, r.shown.begin() + rows * w, Cell{' ', 7});
   std::copy(r.row_known.begin() + n, r.row_known.begin() + rows, r.row_known.begin());
-  std::fill(r.row_known.begin() + (rows - n), r.row_known.begin() + rows, uint8_t{1});
+  uint8_t known = r.fill_unknown ? 0 : 1;
+  std::fill(r.row_known.begin() + (rows - n), r.row_known.begin() + rows, known);
 }
 
 // One way of drawing a frame whose rows 1..height-1 scrolled.
@@ -428,9 +436,9 @@ bool ScreenMayScroll(const Renderer& r, const ScreenImage& image) {
 }
 
 // The ways a frame scrolled by `image.scrolled` may be drawn on this terminal. On the black
-// screen, where a scroll would bring in rows of the terminal's own background,
-// FitBlackScreen has taken the line feed, the count form and line insertion away: only
-// redrawing is left.
+// screen, where a scroll brings in rows of the terminal's own background, the rows come in
+// unknown and each way pays for writing them in full; the whole screen never scrolls there
+// (its bottom row is never a blank an erase leaves).
 std::vector<Way> WaysFor(const Renderer& r, const ScreenImage& image) {
   std::vector<Way> ways = {{Scroll::kNone, 0}};
   const TerminalCaps& c = r.caps;
@@ -464,7 +472,7 @@ void SetScrollPart(Renderer& r, int bottom) {
 // Scrolls rows 0..bottom up by `n` with one line feed each on the last of them.
 void LineFeedsOnBottom(Renderer& r, int n, int bottom) {
   MoveToRow(r, bottom);
-  SetErasePen(r);
+  SetScrollPen(r);
   for (int k = 0; k < n; ++k) r.out += r.caps.ind;
   ShiftShadow(r, n, bottom);
 }
@@ -473,7 +481,7 @@ void LineFeedsOnBottom(Renderer& r, int n, int bottom) {
 // leaves the cursor where it is) where it is shorter, else by line feeds.
 void ScrollFirst(Renderer& r, int n, int bottom) {
   SetScrollPart(r, bottom);
-  SetErasePen(r);
+  SetScrollPen(r);
   const std::string& count_form = r.indn.Get(n);
   std::string feeds = MoveString(r, bottom, r.cur_row >= 0 && !r.wrap_pending ? r.cur_col : 0);
   for (int k = 0; k < n; ++k) feeds += r.caps.ind;
@@ -502,7 +510,7 @@ void ScrollAsItFlows(Renderer& r, const ScreenImage& image, int n, int bottom) {
 // bottom row, which so stays in place.
 void InsertDelete(Renderer& r, int n) {
   const TerminalCaps& c = r.caps;
-  SetErasePen(r);
+  SetScrollPen(r);
   MoveTo(r, 0, 0);
   for (int k = 0; k < n; ++k) r.out += c.dl1;
   MoveTo(r, r.height - 1 - n, 0);
@@ -763,19 +771,23 @@ void SetColours(Renderer& r) {
   for (int i = 0; i < 16; ++i) r.fg_seq[i] = i < c.colors ? Expand(c.setaf, i) : std::string();
   for (int i = 0; i < 8; ++i) r.bg_seq[i] = i < c.colors ? Expand(c.setab, i) : std::string();
   // On the black screen an erase fills with black only where the terminal erases with the
-  // current background; elsewhere FitBlackScreen leaves erasing out.
+  // current background; elsewhere FitBlackScreen leaves erasing out, and what a scroll
+  // brings in is unknown.
   r.erase_pen = c.black_screen && c.erases_with_background ? r.rendered[7] : kDefaultPen;
+  r.fill_unknown = c.black_screen && !c.erases_with_background;
 }
 
 // Makes `c` fit for the black screen it asks for: none without 8 colours; and where
-// clearing, erasing and scrolling leave the terminal's own background, which no cell of
-// the screen has, they are left out and every cell is written instead.
+// clearing and erasing leave the terminal's own background, which no cell of the screen
+// has, they are left out: whatever they leave would have to be written again, which costs
+// more than writing it at once (the terminal's repeat of a blank, which writes characters,
+// still fills with black). Scrolls stay: the rows they bring in are written in full.
 void FitBlackScreen(TerminalCaps& c) {
   if (!c.black_screen) return;
   if (c.colors < 8) {
     c.black_screen = false;
   } else if (!c.erases_with_background) {
-    for (std::string* cap : {&c.clear, &c.el, &c.ind, &c.indn, &c.il1, &c.dl1}) cap->clear();
+    for (std::string* cap : {&c.clear, &c.el}) cap->clear();
   }
 }
 
@@ -854,10 +866,6 @@ void UseBlackScreen(Renderer& r) {
   r.caps.black_screen = true;
   FitBlackScreen(r.caps);
   SetColours(r);
-  // The scrolls and line feeds the black screen may have taken away are gone from the
-  // moves and the count form too.
-  SetScrollCountForm(r);
-  SizeCaches(r);
   r.repaint_all = true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,17 @@ int IndexOf(const VTermColor& c, bool foreground) {
   return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
 }
 
+// The background a terminal of `caps` shows in `cell` (-1: its own). The emulator fills
+// what an erase or a scroll brings in with the current background whatever the description
+// says, as a terminal with bce does; those cells alone hold no character (a blank written,
+// once or repeated, holds U+0020; a cell never written holds none and shows the terminal's
+// own background anyway). A terminal without bce shows its own background there, whatever
+// the pen was.
+int ShownBackground(const TerminalCaps& caps, const VTermScreenCell& cell) {
+  if (cell.chars[0] == 0 && !caps.erases_with_background) return -1;
+  return IndexOf(cell.bg, false);
+}
+
 // What the terminal shows of the image: `rows` x `cols` from image row `top` and column
 // `left` on (0-based), and whether the insert cursor is the cell under it in reverse video.
 struct Window {
@@ -116,19 +128,19 @@ struct Window {
   bool reversed_cursor = false;
 };
 
-// Compares the emulated screen with the image as far as the window shows it; reports the
-// first few differences.
-void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
-                 const std::string& where, Window w) {
-  int failures = 0;
+// The first few cells where the emulated screen, as a terminal of `caps` shows it, differs
+// from the image as far as the window shows it; empty when none does.
+std::vector<std::string> CellFaults(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
+                                    Window w) {
+  std::vector<std::string> faults;
   const int rows = std::min(w.rows, image.height), cols = std::min(w.cols, image.width);
-  for (int r = 0; r < rows && failures < 3; ++r) {
-    for (int c = 0; c < cols && failures < 3; ++c) {
+  for (int r = 0; r < rows && faults.size() < 3; ++r) {
+    for (int c = 0; c < cols && faults.size() < 3; ++c) {
       Cell cell = image.cells[static_cast<size_t>((r + w.top) * image.width + c + w.left)];
       Look want = Expected(caps, cell);
       VTermScreenCell got = emu.CellAt(r, c);
       bool got_blank = got.chars[0] == 0 || got.chars[0] == ' ';
-      int got_bg = IndexOf(got.bg, false);
+      int got_bg = ShownBackground(caps, got);
       bool reversed = w.reversed_cursor && image.cursor_visible && image.cursor_half_block &&
                       r == std::min(image.cursor_row - w.top, rows) - 1 &&
                       c == std::min(image.cursor_column - w.left, cols) - 1;
@@ -138,15 +150,25 @@ void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCa
                                   got_bg == want.bg && (got.attrs.bold != 0) == want.bold &&
                                   (got.attrs.blink != 0) == want.blink);
       if (!ok) {
-        ++failures;
-        ADD_FAILURE() << where << ": cell " << r + 1 << "," << c + 1 << " code " << int(cell.ch)
-                      << " attr " << int(cell.attr) << " shows U+" << std::hex << got.chars[0]
-                      << std::dec << " fg " << IndexOf(got.fg, true) << " bg " << got_bg
-                      << " bold " << got.attrs.bold << " blink " << got.attrs.blink << " reverse "
-                      << got.attrs.reverse;
+        std::ostringstream fault;
+        fault << "cell " << r + 1 << "," << c + 1 << " code " << int(cell.ch) << " attr " << int(cell.attr)
+              << " shows U+" << std::hex << got.chars[0] << std::dec << " fg " << IndexOf(got.fg, true)
+              << " bg " << got_bg << " bold " << got.attrs.bold << " blink " << got.attrs.blink << " reverse "
+              << got.attrs.reverse;
+        if (got_bg == -1 && want.bg != -1) fault << " (the terminal's own background)";
+        faults.push_back(fault.str());
       }
     }
   }
+  return faults;
+}
+
+// Compares the emulated screen with the image as far as the window shows it, and the
+// cursor; reports the first few differences.
+void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
+                 const std::string& where, Window w) {
+  for (const std::string& fault : CellFaults(emu, image, caps, w)) ADD_FAILURE() << where << ": " << fault;
+  const int rows = std::min(w.rows, image.height), cols = std::min(w.cols, image.width);
   if (!caps.civis.empty()) {
     EXPECT_EQ(emu.cursor_visible, image.cursor_visible) << where;
   }
@@ -785,42 +807,31 @@ TEST_P(BlackScreenLater, RepaintsEverything) {
   }
 }
 
-// Where erasing leaves the terminal's own background, the black screen is never erased,
-// cleared or scrolled by the terminal: those would show that background's holes (the
-// emulator here fills with the current background either way, so the bytes tell).
+// Where erasing and scrolling leave the terminal's own background, the black screen never
+// shows it once a frame is drawn: the rows a scroll brings in are written again in the same
+// frame. After every frame of every script (the tool's own runs, whose rows scroll,
+// included) every cell looks as the image has it, read as such a terminal shows it (see
+// ShownBackground); so none shows the terminal's own background, which no cell of the
+// black screen has.
 class BlackScreenWithoutErasing : public RendererTest {
  protected:
-  // Plays every script, the tool's own runs (whose rows scroll) included, and checks that
-  // each frame shows exactly; returns what was sent.
-  std::string PlayAll(const TerminalCaps& painted) {
+  // Plays every script and checks the screen after each frame.
+  void PlayAll() {
+    ASSERT_FALSE(caps.erases_with_background);
     std::vector<Script> scripts(std::begin(kScripts), std::end(kScripts));
     for (const Script& script : ToolScripts()) scripts.push_back(script);
-    std::string sent;
     for (const Script& script : scripts) {
       ScreenImage image = BlankImage(kWidth, kHeight);
       for (size_t i = 0; i < script.steps.size(); ++i) {
         script.steps[i](image);
-        platform::RenderFrame(renderer, image);
-        sent += renderer.out;
-        Play();
-        ExpectShows(emulator, image, painted, std::string(script.name) + ", step " + std::to_string(i + 1), Full());
-      }
-    }
-    return sent;
-  }
-  // Nothing in `sent` erases, clears or scrolls the region.
-  void ExpectNoErase(const std::string& sent) {
-    ASSERT_FALSE(caps.erases_with_background);
-    for (const std::string& erase : {caps.el, caps.clear, platform::Expand(caps.csr, 0, kHeight - 2)}) {
-      if (!erase.empty()) {
-        EXPECT_EQ(sent.find(erase), std::string::npos) << ::testing::PrintToString(erase);
+        Show(image, std::string(script.name) + ", step " + std::to_string(i + 1));
       }
     }
   }
 };
-TEST_P(BlackScreenWithoutErasing, IsNeverErasedClearedOrScrolled) { ExpectNoErase(PlayAll(caps)); }
-// The same when the black screen is chosen only after the first frame.
-TEST_P(BlackScreenWithoutErasing, NeitherWhenChosenLater) {
+TEST_P(BlackScreenWithoutErasing, NeverShowsTheTerminalsOwnBackground) { PlayAll(); }
+// The same when the black screen is chosen only after the first frame, the repaint included.
+TEST_P(BlackScreenWithoutErasing, NorWhenChosenAfterTheFirstFrame) {
   TerminalCaps own = caps;
   own.black_screen = false;
   platform::InitRenderer(renderer, own, kWidth, kHeight);
@@ -828,11 +839,36 @@ TEST_P(BlackScreenWithoutErasing, NeitherWhenChosenLater) {
   kScripts[0].steps[0](image);
   platform::RenderFrame(renderer, image);
   Play();
+  ExpectShows(emulator, image, own, "in the terminal's own colours", Full());
   platform::UseBlackScreen(renderer);
   platform::RenderRepaint(renderer);
-  std::string sent = renderer.out;
   Play();
-  ExpectNoErase(sent + PlayAll(caps));
+  ExpectShows(emulator, image, caps, "repainted on the black screen", Full());
+  PlayAll();
+}
+// The check catches a renderer that scrolls and leaves the row it brings in to the
+// terminal's fill: one that takes the fill for black, as where the terminal has bce, draws
+// a line scrolled in as its text alone. Read with the emulator's own colours the screen
+// looks right; read as the terminal shows it, the rest of the row has its own background.
+TEST_P(BlackScreenWithoutErasing, CatchesAScrolledRowLeftToTheFill) {
+  const Script& lines = kScripts[1];
+  ASSERT_EQ(std::string(lines.name).rfind("line ends at the bottom", 0), 0u);
+  ScreenImage image = BlankImage(kWidth, kHeight);
+  lines.steps[0](image);
+  Show(image, "the lines");
+  platform::Renderer trusting = renderer;
+  trusting.fill_unknown = false;
+  trusting.erase_pen = trusting.rendered[7];
+  lines.steps[1](image);
+  platform::RenderFrame(trusting, image);
+  emulator.Feed(trusting.out);
+  TerminalCaps filled = caps;
+  filled.erases_with_background = true;
+  EXPECT_EQ(CellFaults(emulator, image, filled, Full()), std::vector<std::string>()) << "libvterm's own colours";
+  std::vector<std::string> faults = CellFaults(emulator, image, caps, Full());
+  ASSERT_FALSE(faults.empty()) << Printable(trusting.out);
+  EXPECT_NE(faults[0].find("cell 24,"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[0].find("the terminal's own background"), std::string::npos) << faults[0];
 }
 
 TEST(RendererGiveBack, NothingDrawnGivesNothingBack) {
