@@ -26,7 +26,8 @@ struct Renderer {
   std::vector<Cell> shown;        // what the terminal shows, in image coordinates
   std::vector<uint8_t> row_known; // per row: `shown` holds what the terminal shows there
   bool repaint_all = true;        // the next frame clears the terminal and draws it all
-  bool region_set = false;        // the terminal's scroll region is image rows 1..height-1
+  int region_bottom = -1;         // the last row (0-based) of the scroll region set on the
+                                  //   terminal, which starts at row 0; -1: none (the full screen)
   bool reset_region = false;      // the region must go back to the full screen first
   int cur_row = -1;               // the terminal's cursor (0-based); -1 unknown
   int cur_col = -1;

@@ -746,16 +746,36 @@ TEST_P(RendererTest, CursorShapeIsSentOnlyWhenItChanges) {
   }
 }
 
+// A frame of one of the tool's runs and the bytes it may cost.
+struct Budget {
+  const char* what;
+  size_t script;  // in ToolScripts()
+  size_t step;
+  size_t at_most;
+};
+
+// Plays the run of `b` on a terminal of `caps` up to its frame, which must show exactly and
+// cost no more than its budget.
+void ExpectWithinBudget(const TerminalCaps& caps, const Budget& b) {
+  platform::Renderer renderer;
+  platform::InitRenderer(renderer, caps, 80, 25);
+  Emulator emulator(25, 80);
+  ScreenImage image = BlankImage(80, 25);
+  const Script script = ToolScripts().at(b.script);
+  for (size_t i = 0; i <= b.step; ++i) {
+    script.steps.at(i)(image);
+    renderer.out.clear();
+    platform::RenderFrame(renderer, image);
+    emulator.Feed(renderer.out);
+    ExpectShows(emulator, image, caps, std::string(b.what) + ", step " + std::to_string(i + 1), Window{25, 80});
+  }
+  EXPECT_LE(renderer.out.size(), b.at_most) << b.what << ": " << Printable(renderer.out);
+}
+
 // On xterm-256color the tool's frames cost no more than the cheapest sequences found for
 // them by hand (the terminal figures of `make bench` check those sequences in a terminal
 // emulator): each case is a frame of a run and its bytes at most.
 TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
-  struct Budget {
-    const char* what;
-    size_t script;  // in ToolScripts()
-    size_t step;
-    size_t at_most;
-  };
   const Budget kBudgets[] = {
       // what                                                      script step  at most
       {"the title over the loading message (REP for the dashes, LF moves, SGR 0)", 0, 1, 195},
@@ -765,24 +785,30 @@ TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
       {"the key that fills row 24: written, then scrolled by CR LF", 1, 52, 3},
       {"an answer cycle under partner lists: scrolled as the text flows", 2, 12, 139},
   };
-  const std::vector<Script> scripts = ToolScripts();
-  for (const Budget& b : kBudgets) {
-    TerminalCaps caps;
-    ASSERT_TRUE(platform::LoadTerminalCaps("xterm-256color", caps));
-    platform::Renderer renderer;
-    platform::InitRenderer(renderer, caps, 80, 25);
-    Emulator emulator(25, 80);
-    ScreenImage image = BlankImage(80, 25);
-    const Script& script = scripts.at(b.script);
-    for (size_t i = 0; i <= b.step; ++i) {
-      script.steps.at(i)(image);
-      renderer.out.clear();
-      platform::RenderFrame(renderer, image);
-      emulator.Feed(renderer.out);
-    }
-    EXPECT_LE(renderer.out.size(), b.at_most) << b.what << ": " << Printable(renderer.out);
-    ExpectShows(emulator, image, caps, b.what, Window{25, 80});
-  }
+  TerminalCaps caps;
+  ASSERT_TRUE(platform::LoadTerminalCaps("xterm-256color", caps));
+  for (const Budget& b : kBudgets) ExpectWithinBudget(caps, b);
+}
+
+// On screen's black screen (no bce: a scroll brings in rows of the terminal's own
+// background; no REP) the frames that scroll still scroll, and pay for writing each row
+// brought in in full; without scrolling each would cost a thousand bytes and more. The
+// terminal figures of `make bench` set them beside ncurses and the cheapest found.
+TEST(RendererBytes, TheBlackScreenWithoutBceScrollsAndWritesTheRowsBroughtIn) {
+  const Budget kBudgets[] = {
+      // what                                                      script step  at most
+      {"the key that fills row 24: written, scrolled by CR LF, the new row's 80 blanks, CR", 1, 52, 84},
+      {"an answer cycle under partner lists: five rows scrolled in as the text flows, each written in "
+       "full (80 cells and CR LF), then CR and CSI 41 G",
+       2, 12, 416},
+      {"the longest list from row 6: a top part of the region scrolls, so that the three rows it "
+       "brings in are full list lines (the frame on xterm-256color, 1344, and 31 for those rows)",
+       2, 4, 1375},
+  };
+  TerminalCaps caps;
+  ASSERT_TRUE(platform::LoadTerminalCaps("screen", caps));
+  caps.black_screen = true;
+  for (const Budget& b : kBudgets) ExpectWithinBudget(caps, b);
 }
 
 // The black screen chosen after frames were drawn in the terminal's own colours (the
