@@ -1,6 +1,7 @@
 // renderer_test.cpp: frames rendered for real terminal descriptions and played into a
-// terminal emulator; the emulated screen must show every image exactly (on a smaller
-// terminal, the part around the cursor), and the two cursor shapes must differ everywhere.
+// terminal emulator; the emulated screen, read as a terminal of that description shows it
+// (with or without bce), must show every image exactly (on a smaller terminal, the part
+// around the cursor), and the two cursor shapes must differ everywhere.
 #include "platform/renderer.h"
 
 #include <gtest/gtest.h>
