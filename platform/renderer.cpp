@@ -129,10 +129,16 @@ void SetErasePen(Renderer& r) {
   if (r.pen < 0 || Bg(r.pen) != Bg(r.erase_pen) || (r.pen & kReverse)) SetPen(r, r.erase_pen);
 }
 
+// The pen a scroll is sent with: the erase pen, where the rows it brings in are taken for
+// blanks; any, where they are written again anyway.
+void SetScrollPen(Renderer& r) {
+  if (!r.fill_unknown) SetErasePen(r);
+}
+
 // --- cursor motion -------------------------------------------------------------------------
 
 // The last row the terminal scrolls when a line feed reaches it.
-int ScrollBottom(const Renderer& r) { return r.region_set ? r.height - 2 : r.term_height - 1; }
+int ScrollBottom(const Renderer& r) { return r.region_bottom >= 0 ? r.region_bottom : r.term_height - 1; }
 
 // Whether (row, col) is the cell now shown in reverse video as the insert cursor.
 bool IsReversedCell(const Renderer& r, int row, int col) { return row == r.reversed_row && col == r.reversed_col; }
@@ -197,7 +203,7 @@ void PutCell(Renderer& r, int row, int col, Cell cell, int pen = -1) {
   const TerminalCaps& c = r.caps;
   bool last_column = col == r.term_width - 1;
   bool scrolls = last_column && c.wraps_at_margin && !c.wrap_deferred &&
-                 (row == r.term_height - 1 || (r.region_set && row == r.height - 2));
+                 (row == r.term_height - 1 || row == r.region_bottom);
   if (scrolls && (c.rmam.empty() || c.smam.empty())) {
     // No way to stop the wrap: draw the cell one to the left and push it right by
     // inserting a character, then draw the left neighbour again.
@@ -387,7 +393,8 @@ bool DrawRows(Renderer& r, const ScreenImage& image, size_t limit = kNoLimit) {
 // --- scrolling -----------------------------------------------------------------------------
 
 // Moves what the shadow holds of rows `n`..`bottom` up to 0..bottom-n; the rows that come
-// in at the bottom are blank, as a scroll leaves them with the erase pen.
+// in at the bottom are blank, as a scroll leaves them with the erase pen, or unknown where
+// they come in the terminal's own background, so that they are drawn in full.
 void ShiftShadow(Renderer& r, int n, int bottom) {
   auto w = static_cast<std::ptrdiff_t>(r.width);
   auto rows = static_cast<std::ptrdiff_t>(bottom + 1);
@@ -395,7 +402,8 @@ void ShiftShadow(Renderer& r, int n, int bottom) {
   std::copy(r.shown.begin() + n * w, r.shown.begin() + rows * w, r.shown.begin());
   std::fill(r.shown.begin() + (rows - n) * w, r.shown.begin() + rows * w, Cell{' ', 7});
   std::copy(r.row_known.begin() + n, r.row_known.begin() + rows, r.row_known.begin());
-  std::fill(r.row_known.begin() + (rows - n), r.row_known.begin() + rows, uint8_t{1});
+  uint8_t known = r.fill_unknown ? 0 : 1;
+  std::fill(r.row_known.begin() + (rows - n), r.row_known.begin() + rows, known);
 }
 
 // One way of drawing a frame whose rows 1..height-1 scrolled.
@@ -419,7 +427,7 @@ struct Way {
 // after the frame.
 bool ScreenMayScroll(const Renderer& r, const ScreenImage& image) {
   int last = r.height - 1;
-  if (r.region_set || r.term_height != r.height || !r.row_known[static_cast<size_t>(last)]) return false;
+  if (r.region_bottom >= 0 || r.term_height != r.height || !r.row_known[static_cast<size_t>(last)]) return false;
   for (int col = 0; col < r.width; ++col) {
     if (!IsDefaultBlank(r, r.shown[Index(r, last, col)]) || !IsDefaultBlank(r, image.cells[Index(r, last, col)]))
       return false;
@@ -427,20 +435,62 @@ bool ScreenMayScroll(const Renderer& r, const ScreenImage& image) {
   return true;
 }
 
+// Whether terminal row `row` is known to show blanks of `look`'s background only.
+bool ShowsBlankRow(const Renderer& r, int row, Cell look) {
+  if (!r.row_known[static_cast<size_t>(row)]) return false;
+  const Cell* have = &r.shown[Index(r, row, 0)];
+  return std::all_of(have, have + r.width, [&](Cell c) { return IsBlankGlyph(c.ch) && Same(r, c, look); });
+}
+
+// Where the rows a scroll brings in must be written in full: the last row of a top part of
+// the region that scrolls by `n` in place of all of it, where one costs less; -1 where none
+// does. The rows below the part show blanks of one look before the frame, so they need not
+// move; the part is the one whose rows brought in hold the fewest of the image's blanks,
+// which cost a byte each written in full but nothing on a row known to be blank.
+int ScrollPart(const Renderer& r, const ScreenImage& image, int n) {
+  int bottom = r.height - 2;
+  if (!r.fill_unknown || !r.row_known[static_cast<size_t>(bottom)]) return -1;
+  int cols = std::min(r.width, r.term_width);
+  auto blanks_brought_in = [&](int last) {
+    int blanks = 0;
+    for (int row = last - n + 1; row <= last; ++row) {
+      for (int col = 0; col < cols; ++col) blanks += IsBlankGlyph(image.cells[Index(r, row, col)].ch);
+    }
+    return blanks;
+  };
+  const Cell look = r.shown[Index(r, bottom, 0)];
+  int best = -1, fewest = blanks_brought_in(bottom);
+  for (int last = bottom - 1; last >= n - 1 && ShowsBlankRow(r, last + 1, look); --last) {
+    int blanks = blanks_brought_in(last);
+    if (blanks < fewest) {
+      fewest = blanks;
+      best = last;
+    }
+  }
+  return best;
+}
+
 // The ways a frame scrolled by `image.scrolled` may be drawn on this terminal. On the black
-// screen, where a scroll would bring in rows of the terminal's own background,
-// FitBlackScreen has taken the line feed, the count form and line insertion away: only
-// redrawing is left.
+// screen, where a scroll brings in rows of the terminal's own background, the rows come in
+// unknown and each way pays for writing them in full (a top part of the region may scroll
+// instead, so that fuller rows come in); the whole screen never scrolls there (its bottom
+// row is never a blank an erase leaves).
 std::vector<Way> WaysFor(const Renderer& r, const ScreenImage& image) {
   std::vector<Way> ways = {{Scroll::kNone, 0}};
   const TerminalCaps& c = r.caps;
   int h = r.height;
   if (image.scrolled <= 0 || h < 3 || r.term_height < h || r.term_width < r.width) return ways;
+  int part = ScrollPart(r, image, std::min(image.scrolled, h - 1));
   if (!c.csr.empty() && !c.ind.empty()) {
     ways.push_back({Scroll::kFirst, h - 2});
     ways.push_back({Scroll::kAsItFlows, h - 2});
-  } else if (!c.il1.empty() && !c.dl1.empty() && !r.region_set) {
+    if (part >= 0) {
+      ways.push_back({Scroll::kFirst, part});
+      ways.push_back({Scroll::kAsItFlows, part});
+    }
+  } else if (!c.il1.empty() && !c.dl1.empty() && r.region_bottom < 0) {
     ways.push_back({Scroll::kInsertDelete, h - 2});
+    if (part >= 0) ways.push_back({Scroll::kInsertDelete, part});
   }
   // A region, once set, serves every later scroll at no cost, where scrolling the whole
   // screen would cost a move to the bottom row and back each time: the whole screen only
@@ -452,11 +502,12 @@ std::vector<Way> WaysFor(const Renderer& r, const ScreenImage& image) {
   return ways;
 }
 
-// Makes rows 0..bottom the part that a line feed on `bottom` scrolls.
+// Makes rows 0..bottom the part that a line feed on `bottom` scrolls: the scroll region,
+// unless it is that already or the whole screen scrolls (offered only where none is set).
 void SetScrollPart(Renderer& r, int bottom) {
-  if (bottom != r.height - 2 || r.region_set) return;
+  if (bottom == r.region_bottom || bottom == r.height - 1) return;
   r.out += Expand(r.caps.csr, 0, bottom);
-  r.region_set = true;
+  r.region_bottom = bottom;
   r.cur_row = r.cur_col = -1;  // setting the region homes the cursor on most terminals
   r.wrap_pending = false;
 }
@@ -464,7 +515,7 @@ void SetScrollPart(Renderer& r, int bottom) {
 // Scrolls rows 0..bottom up by `n` with one line feed each on the last of them.
 void LineFeedsOnBottom(Renderer& r, int n, int bottom) {
   MoveToRow(r, bottom);
-  SetErasePen(r);
+  SetScrollPen(r);
   for (int k = 0; k < n; ++k) r.out += r.caps.ind;
   ShiftShadow(r, n, bottom);
 }
@@ -473,7 +524,7 @@ void LineFeedsOnBottom(Renderer& r, int n, int bottom) {
 // leaves the cursor where it is) where it is shorter, else by line feeds.
 void ScrollFirst(Renderer& r, int n, int bottom) {
   SetScrollPart(r, bottom);
-  SetErasePen(r);
+  SetScrollPen(r);
   const std::string& count_form = r.indn.Get(n);
   std::string feeds = MoveString(r, bottom, r.cur_row >= 0 && !r.wrap_pending ? r.cur_col : 0);
   for (int k = 0; k < n; ++k) feeds += r.caps.ind;
@@ -498,16 +549,16 @@ void ScrollAsItFlows(Renderer& r, const ScreenImage& image, int n, int bottom) {
   }
 }
 
-// Without a scroll region: deletes `n` lines at the top and inserts as many above the
-// bottom row, which so stays in place.
-void InsertDelete(Renderer& r, int n) {
+// Without a scroll region: deletes `n` lines at the top and inserts as many below row
+// `bottom`, so that the rows under it stay in place.
+void InsertDelete(Renderer& r, int n, int bottom) {
   const TerminalCaps& c = r.caps;
-  SetErasePen(r);
+  SetScrollPen(r);
   MoveTo(r, 0, 0);
   for (int k = 0; k < n; ++k) r.out += c.dl1;
-  MoveTo(r, r.height - 1 - n, 0);
+  MoveTo(r, bottom + 1 - n, 0);
   for (int k = 0; k < n; ++k) r.out += c.il1;
-  ShiftShadow(r, n, r.height - 2);
+  ShiftShadow(r, n, bottom);
 }
 
 // Where the cursor of `image` is drawn (0-based), within what the terminal shows.
@@ -533,7 +584,7 @@ bool DrawWay(Renderer& r, const ScreenImage& image, Way way, size_t limit = kNoL
     case Scroll::kNone: break;
     case Scroll::kFirst: ScrollFirst(r, n, way.bottom); break;
     case Scroll::kAsItFlows: ScrollAsItFlows(r, image, n, way.bottom); break;
-    case Scroll::kInsertDelete: InsertDelete(r, n); break;
+    case Scroll::kInsertDelete: InsertDelete(r, n, way.bottom); break;
   }
   if (!DrawRows(r, image, limit)) return false;
   if (image.cursor_visible) PlaceCursor(r, image);
@@ -545,7 +596,7 @@ struct FrameMark {
   std::string out;
   std::vector<Cell> shown;
   std::vector<uint8_t> row_known;
-  bool region_set;
+  int region_bottom;
   int cur_row, cur_col;
   bool wrap_pending;
   int pen;
@@ -553,7 +604,7 @@ struct FrameMark {
 };
 
 FrameMark MarkFrame(const Renderer& r) {
-  return FrameMark{r.out, r.shown, r.row_known, r.region_set, r.cur_row, r.cur_col, r.wrap_pending, r.pen,
+  return FrameMark{r.out, r.shown, r.row_known, r.region_bottom, r.cur_row, r.cur_col, r.wrap_pending, r.pen,
                    r.reset_sent};
 }
 
@@ -561,7 +612,7 @@ void BackToFrame(Renderer& r, FrameMark&& m) {
   r.out = std::move(m.out);
   r.shown = std::move(m.shown);
   r.row_known = std::move(m.row_known);
-  r.region_set = m.region_set;
+  r.region_bottom = m.region_bottom;
   r.cur_row = m.cur_row;
   r.cur_col = m.cur_col;
   r.wrap_pending = m.wrap_pending;
@@ -614,9 +665,10 @@ void DrawCheapestWay(Renderer& r, const ScreenImage& image) {
 // Clears the terminal (and puts its scroll region back if a size change asked for it).
 void StartRepaint(Renderer& r) {
   const TerminalCaps& c = r.caps;
-  if (r.reset_region || r.region_set) {
+  if (r.reset_region || r.region_bottom >= 0) {
     if (!c.csr.empty()) r.out += Expand(c.csr, 0, r.term_height - 1);
-    r.reset_region = r.region_set = false;
+    r.reset_region = false;
+    r.region_bottom = -1;
     r.cur_row = r.cur_col = -1;
     r.wrap_pending = false;
   }
@@ -763,19 +815,23 @@ void SetColours(Renderer& r) {
   for (int i = 0; i < 16; ++i) r.fg_seq[i] = i < c.colors ? Expand(c.setaf, i) : std::string();
   for (int i = 0; i < 8; ++i) r.bg_seq[i] = i < c.colors ? Expand(c.setab, i) : std::string();
   // On the black screen an erase fills with black only where the terminal erases with the
-  // current background; elsewhere FitBlackScreen leaves erasing out.
+  // current background; elsewhere FitBlackScreen leaves erasing out, and what a scroll
+  // brings in is unknown.
   r.erase_pen = c.black_screen && c.erases_with_background ? r.rendered[7] : kDefaultPen;
+  r.fill_unknown = c.black_screen && !c.erases_with_background;
 }
 
 // Makes `c` fit for the black screen it asks for: none without 8 colours; and where
-// clearing, erasing and scrolling leave the terminal's own background, which no cell of
-// the screen has, they are left out and every cell is written instead.
+// clearing and erasing leave the terminal's own background, which no cell of the screen
+// has, they are left out: whatever they leave would have to be written again, which costs
+// more than writing it at once (the terminal's repeat of a blank, which writes characters,
+// still fills with black). Scrolls stay: the rows they bring in are written in full.
 void FitBlackScreen(TerminalCaps& c) {
   if (!c.black_screen) return;
   if (c.colors < 8) {
     c.black_screen = false;
   } else if (!c.erases_with_background) {
-    for (std::string* cap : {&c.clear, &c.el, &c.ind, &c.indn, &c.il1, &c.dl1}) cap->clear();
+    for (std::string* cap : {&c.clear, &c.el}) cap->clear();
   }
 }
 
@@ -854,10 +910,6 @@ void UseBlackScreen(Renderer& r) {
   r.caps.black_screen = true;
   FitBlackScreen(r.caps);
   SetColours(r);
-  // The scrolls and line feeds the black screen may have taken away are gone from the
-  // moves and the count form too.
-  SetScrollCountForm(r);
-  SizeCaches(r);
   r.repaint_all = true;
 }
 

@@ -26,7 +26,8 @@ struct Renderer {
   std::vector<Cell> shown;        // what the terminal shows, in image coordinates
   std::vector<uint8_t> row_known; // per row: `shown` holds what the terminal shows there
   bool repaint_all = true;        // the next frame clears the terminal and draws it all
-  bool region_set = false;        // the terminal's scroll region is image rows 1..height-1
+  int region_bottom = -1;         // the last row (0-based) of the scroll region set on the
+                                  //   terminal, which starts at row 0; -1: none (the full screen)
   bool reset_region = false;      // the region must go back to the full screen first
   int cur_row = -1;               // the terminal's cursor (0-based); -1 unknown
   int cur_col = -1;
@@ -35,6 +36,9 @@ struct Renderer {
   bool reset_sent = false;        // a full attribute reset went out, so the short one will do
   int erase_pen = -1;             // the pen erases are sent with: the terminal's own colours,
                                   //   or the black screen's where erasing fills with it
+  bool fill_unknown = false;      // what a scroll brings in shows the terminal's own background,
+                                  //   which no cell has (the black screen without bce): those
+                                  //   rows are unknown, written again in full in the same frame
   int cursor_visible = -1;        // -1 unknown, 0 hidden, 1 shown
   int cursor_shape = -1;          // -1 unknown, 0 underline, 1 lower half block
   bool shape_sent = false;        // a cursor shape was sent, so it is put back at the end
@@ -63,8 +67,9 @@ struct Renderer {
 void InitRenderer(Renderer& r, TerminalCaps caps, int term_width, int term_height);
 // Paints from now on the PC's own black screen, for a terminal whose background is too
 // light for the PC's colours: black and light grey are sent as colours like the others
-// (on a terminal that erases with its own background, every blank is written). The next
-// frame repaints everything. Nothing changes without 8 colours or more.
+// (on a terminal that erases and scrolls in its own background, every blank is written, and
+// the rows a scroll brings in are written in full before the frame ends). The next frame
+// repaints everything. Nothing changes without 8 colours or more.
 void UseBlackScreen(Renderer& r);
 // The terminal changed its size: the next frame repaints what fits.
 void ResizeRenderer(Renderer& r, int term_width, int term_height);

@@ -1,6 +1,7 @@
 // renderer_test.cpp: frames rendered for real terminal descriptions and played into a
-// terminal emulator; the emulated screen must show every image exactly (on a smaller
-// terminal, the part around the cursor), and the two cursor shapes must differ everywhere.
+// terminal emulator; the emulated screen, read as a terminal of that description shows it
+// (with or without bce), must show every image exactly (on a smaller terminal, the part
+// around the cursor), and the two cursor shapes must differ everywhere.
 #include "platform/renderer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +110,17 @@ int IndexOf(const VTermColor& c, bool foreground) {
   return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
 }
 
+// The background a terminal of `caps` shows in `cell` (-1: its own). The emulator fills
+// what an erase or a scroll brings in with the current background whatever the description
+// says, as a terminal with bce does; those cells alone hold no character (a blank written,
+// once or repeated, holds U+0020; a cell never written holds none and shows the terminal's
+// own background anyway). A terminal without bce shows its own background there, whatever
+// the pen was.
+int ShownBackground(const TerminalCaps& caps, const VTermScreenCell& cell) {
+  if (cell.chars[0] == 0 && !caps.erases_with_background) return -1;
+  return IndexOf(cell.bg, false);
+}
+
 // What the terminal shows of the image: `rows` x `cols` from image row `top` and column
 // `left` on (0-based), and whether the insert cursor is the cell under it in reverse video.
 struct Window {
@@ -116,19 +129,19 @@ struct Window {
   bool reversed_cursor = false;
 };
 
-// Compares the emulated screen with the image as far as the window shows it; reports the
-// first few differences.
-void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
-                 const std::string& where, Window w) {
-  int failures = 0;
+// The first few cells where the emulated screen, as a terminal of `caps` shows it, differs
+// from the image as far as the window shows it; empty when none does.
+std::vector<std::string> CellFaults(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
+                                    Window w) {
+  std::vector<std::string> faults;
   const int rows = std::min(w.rows, image.height), cols = std::min(w.cols, image.width);
-  for (int r = 0; r < rows && failures < 3; ++r) {
-    for (int c = 0; c < cols && failures < 3; ++c) {
+  for (int r = 0; r < rows && faults.size() < 3; ++r) {
+    for (int c = 0; c < cols && faults.size() < 3; ++c) {
       Cell cell = image.cells[static_cast<size_t>((r + w.top) * image.width + c + w.left)];
       Look want = Expected(caps, cell);
       VTermScreenCell got = emu.CellAt(r, c);
       bool got_blank = got.chars[0] == 0 || got.chars[0] == ' ';
-      int got_bg = IndexOf(got.bg, false);
+      int got_bg = ShownBackground(caps, got);
       bool reversed = w.reversed_cursor && image.cursor_visible && image.cursor_half_block &&
                       r == std::min(image.cursor_row - w.top, rows) - 1 &&
                       c == std::min(image.cursor_column - w.left, cols) - 1;
@@ -138,15 +151,25 @@ void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCa
                                   got_bg == want.bg && (got.attrs.bold != 0) == want.bold &&
                                   (got.attrs.blink != 0) == want.blink);
       if (!ok) {
-        ++failures;
-        ADD_FAILURE() << where << ": cell " << r + 1 << "," << c + 1 << " code " << int(cell.ch)
-                      << " attr " << int(cell.attr) << " shows U+" << std::hex << got.chars[0]
-                      << std::dec << " fg " << IndexOf(got.fg, true) << " bg " << got_bg
-                      << " bold " << got.attrs.bold << " blink " << got.attrs.blink << " reverse "
-                      << got.attrs.reverse;
+        std::ostringstream fault;
+        fault << "cell " << r + 1 << "," << c + 1 << " code " << int(cell.ch) << " attr " << int(cell.attr)
+              << " shows U+" << std::hex << got.chars[0] << std::dec << " fg " << IndexOf(got.fg, true)
+              << " bg " << got_bg << " bold " << got.attrs.bold << " blink " << got.attrs.blink << " reverse "
+              << got.attrs.reverse;
+        if (got_bg == -1 && want.bg != -1) fault << " (the terminal's own background)";
+        faults.push_back(fault.str());
       }
     }
   }
+  return faults;
+}
+
+// Compares the emulated screen with the image as far as the window shows it, and the
+// cursor; reports the first few differences.
+void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
+                 const std::string& where, Window w) {
+  for (const std::string& fault : CellFaults(emu, image, caps, w)) ADD_FAILURE() << where << ": " << fault;
+  const int rows = std::min(w.rows, image.height), cols = std::min(w.cols, image.width);
   if (!caps.civis.empty()) {
     EXPECT_EQ(emu.cursor_visible, image.cursor_visible) << where;
   }
@@ -724,16 +747,36 @@ TEST_P(RendererTest, CursorShapeIsSentOnlyWhenItChanges) {
   }
 }
 
+// A frame of one of the tool's runs and the bytes it may cost.
+struct Budget {
+  const char* what;
+  size_t script;  // in ToolScripts()
+  size_t step;
+  size_t at_most;
+};
+
+// Plays the run of `b` on a terminal of `caps` up to its frame, which must show exactly and
+// cost no more than its budget.
+void ExpectWithinBudget(const TerminalCaps& caps, const Budget& b) {
+  platform::Renderer renderer;
+  platform::InitRenderer(renderer, caps, 80, 25);
+  Emulator emulator(25, 80);
+  ScreenImage image = BlankImage(80, 25);
+  const Script script = ToolScripts().at(b.script);
+  for (size_t i = 0; i <= b.step; ++i) {
+    script.steps.at(i)(image);
+    renderer.out.clear();
+    platform::RenderFrame(renderer, image);
+    emulator.Feed(renderer.out);
+    ExpectShows(emulator, image, caps, std::string(b.what) + ", step " + std::to_string(i + 1), Window{25, 80});
+  }
+  EXPECT_LE(renderer.out.size(), b.at_most) << b.what << ": " << Printable(renderer.out);
+}
+
 // On xterm-256color the tool's frames cost no more than the cheapest sequences found for
 // them by hand (the terminal figures of `make bench` check those sequences in a terminal
 // emulator): each case is a frame of a run and its bytes at most.
 TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
-  struct Budget {
-    const char* what;
-    size_t script;  // in ToolScripts()
-    size_t step;
-    size_t at_most;
-  };
   const Budget kBudgets[] = {
       // what                                                      script step  at most
       {"the title over the loading message (REP for the dashes, LF moves, SGR 0)", 0, 1, 195},
@@ -743,24 +786,30 @@ TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
       {"the key that fills row 24: written, then scrolled by CR LF", 1, 52, 3},
       {"an answer cycle under partner lists: scrolled as the text flows", 2, 12, 139},
   };
-  const std::vector<Script> scripts = ToolScripts();
-  for (const Budget& b : kBudgets) {
-    TerminalCaps caps;
-    ASSERT_TRUE(platform::LoadTerminalCaps("xterm-256color", caps));
-    platform::Renderer renderer;
-    platform::InitRenderer(renderer, caps, 80, 25);
-    Emulator emulator(25, 80);
-    ScreenImage image = BlankImage(80, 25);
-    const Script& script = scripts.at(b.script);
-    for (size_t i = 0; i <= b.step; ++i) {
-      script.steps.at(i)(image);
-      renderer.out.clear();
-      platform::RenderFrame(renderer, image);
-      emulator.Feed(renderer.out);
-    }
-    EXPECT_LE(renderer.out.size(), b.at_most) << b.what << ": " << Printable(renderer.out);
-    ExpectShows(emulator, image, caps, b.what, Window{25, 80});
-  }
+  TerminalCaps caps;
+  ASSERT_TRUE(platform::LoadTerminalCaps("xterm-256color", caps));
+  for (const Budget& b : kBudgets) ExpectWithinBudget(caps, b);
+}
+
+// On screen's black screen (no bce: a scroll brings in rows of the terminal's own
+// background; no REP) the frames that scroll still scroll, and pay for writing each row
+// brought in in full; without scrolling each would cost a thousand bytes and more. The
+// terminal figures of `make bench` set them beside ncurses and the cheapest found.
+TEST(RendererBytes, TheBlackScreenWithoutBceScrollsAndWritesTheRowsBroughtIn) {
+  const Budget kBudgets[] = {
+      // what                                                      script step  at most
+      {"the key that fills row 24: written, scrolled by CR LF, the new row's 80 blanks, CR", 1, 52, 84},
+      {"an answer cycle under partner lists: five rows scrolled in as the text flows, each written in "
+       "full (80 cells and CR LF), then CR and CSI 41 G",
+       2, 12, 416},
+      {"the longest list from row 6: a top part of the region scrolls, so that the three rows it "
+       "brings in are full list lines (the frame on xterm-256color, 1344, and 31 for those rows)",
+       2, 4, 1375},
+  };
+  TerminalCaps caps;
+  ASSERT_TRUE(platform::LoadTerminalCaps("screen", caps));
+  caps.black_screen = true;
+  for (const Budget& b : kBudgets) ExpectWithinBudget(caps, b);
 }
 
 // The black screen chosen after frames were drawn in the terminal's own colours (the
@@ -785,42 +834,31 @@ TEST_P(BlackScreenLater, RepaintsEverything) {
   }
 }
 
-// Where erasing leaves the terminal's own background, the black screen is never erased,
-// cleared or scrolled by the terminal: those would show that background's holes (the
-// emulator here fills with the current background either way, so the bytes tell).
+// Where erasing and scrolling leave the terminal's own background, the black screen never
+// shows it once a frame is drawn: the rows a scroll brings in are written again in the same
+// frame. After every frame of every script (the tool's own runs, whose rows scroll,
+// included) every cell looks as the image has it, read as such a terminal shows it (see
+// ShownBackground); so none shows the terminal's own background, which no cell of the
+// black screen has.
 class BlackScreenWithoutErasing : public RendererTest {
  protected:
-  // Plays every script, the tool's own runs (whose rows scroll) included, and checks that
-  // each frame shows exactly; returns what was sent.
-  std::string PlayAll(const TerminalCaps& painted) {
+  // Plays every script and checks the screen after each frame.
+  void PlayAll() {
+    ASSERT_FALSE(caps.erases_with_background);
     std::vector<Script> scripts(std::begin(kScripts), std::end(kScripts));
     for (const Script& script : ToolScripts()) scripts.push_back(script);
-    std::string sent;
     for (const Script& script : scripts) {
       ScreenImage image = BlankImage(kWidth, kHeight);
       for (size_t i = 0; i < script.steps.size(); ++i) {
         script.steps[i](image);
-        platform::RenderFrame(renderer, image);
-        sent += renderer.out;
-        Play();
-        ExpectShows(emulator, image, painted, std::string(script.name) + ", step " + std::to_string(i + 1), Full());
-      }
-    }
-    return sent;
-  }
-  // Nothing in `sent` erases, clears or scrolls the region.
-  void ExpectNoErase(const std::string& sent) {
-    ASSERT_FALSE(caps.erases_with_background);
-    for (const std::string& erase : {caps.el, caps.clear, platform::Expand(caps.csr, 0, kHeight - 2)}) {
-      if (!erase.empty()) {
-        EXPECT_EQ(sent.find(erase), std::string::npos) << ::testing::PrintToString(erase);
+        Show(image, std::string(script.name) + ", step " + std::to_string(i + 1));
       }
     }
   }
 };
-TEST_P(BlackScreenWithoutErasing, IsNeverErasedClearedOrScrolled) { ExpectNoErase(PlayAll(caps)); }
-// The same when the black screen is chosen only after the first frame.
-TEST_P(BlackScreenWithoutErasing, NeitherWhenChosenLater) {
+TEST_P(BlackScreenWithoutErasing, NeverShowsTheTerminalsOwnBackground) { PlayAll(); }
+// The same when the black screen is chosen only after the first frame, the repaint included.
+TEST_P(BlackScreenWithoutErasing, NorWhenChosenAfterTheFirstFrame) {
   TerminalCaps own = caps;
   own.black_screen = false;
   platform::InitRenderer(renderer, own, kWidth, kHeight);
@@ -828,11 +866,36 @@ TEST_P(BlackScreenWithoutErasing, NeitherWhenChosenLater) {
   kScripts[0].steps[0](image);
   platform::RenderFrame(renderer, image);
   Play();
+  ExpectShows(emulator, image, own, "in the terminal's own colours", Full());
   platform::UseBlackScreen(renderer);
   platform::RenderRepaint(renderer);
-  std::string sent = renderer.out;
   Play();
-  ExpectNoErase(sent + PlayAll(caps));
+  ExpectShows(emulator, image, caps, "repainted on the black screen", Full());
+  PlayAll();
+}
+// The check catches a renderer that scrolls and leaves the row it brings in to the
+// terminal's fill: one that takes the fill for black, as where the terminal has bce, draws
+// a line scrolled in as its text alone. Read with the emulator's own colours the screen
+// looks right; read as the terminal shows it, the rest of the row has its own background.
+TEST_P(BlackScreenWithoutErasing, CatchesAScrolledRowLeftToTheFill) {
+  const Script& lines = kScripts[1];
+  ASSERT_EQ(std::string(lines.name).rfind("line ends at the bottom", 0), 0u);
+  ScreenImage image = BlankImage(kWidth, kHeight);
+  lines.steps[0](image);
+  Show(image, "the lines");
+  platform::Renderer trusting = renderer;
+  trusting.fill_unknown = false;
+  trusting.erase_pen = trusting.rendered[7];
+  lines.steps[1](image);
+  platform::RenderFrame(trusting, image);
+  emulator.Feed(trusting.out);
+  TerminalCaps filled = caps;
+  filled.erases_with_background = true;
+  EXPECT_EQ(CellFaults(emulator, image, filled, Full()), std::vector<std::string>()) << "libvterm's own colours";
+  std::vector<std::string> faults = CellFaults(emulator, image, caps, Full());
+  ASSERT_FALSE(faults.empty()) << Printable(trusting.out);
+  EXPECT_NE(faults[0].find("cell 24,"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[0].find("the terminal's own background"), std::string::npos) << faults[0];
 }
 
 TEST(RendererGiveBack, NothingDrawnGivesNothingBack) {

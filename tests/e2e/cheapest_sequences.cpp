@@ -10,6 +10,12 @@
 //   cells themselves and CSI n C;
 // - a line feed on the last row of the scroll region scrolls it for one byte, and where the
 //   bottom row is blank before and after, a line feed on it scrolls the whole screen alike.
+// On screen's black screen (the PC's black in explicit colours on a white terminal), only
+// the strings of screen's entry, which has no REP and no bce: every row a scroll brings in
+// shows the terminal's own background until each of its 80 cells is written (an erase
+// would leave that background too); cells that already show black blanks need not be
+// written; one scroll a step, of a region from row 1, or of the whole screen where no
+// region is set and the bottom row is blank before and after.
 // Each sequence starts from the terminal state the tool left before the step (cursor, pen,
 // scroll region); the terminal figures play it there and compare every screen with the tool's.
 #include "cheapest_sequences.h"
@@ -48,6 +54,17 @@ std::string RowFrom(const Screen& s, int row, int from) {
     text += Skip(blanks);
     blanks.clear();
     text += static_cast<char>(u);  // the list and its heading are ASCII
+  }
+  return text;
+}
+
+// Columns `from` to `to` (1-based) of a screen row as characters, blanks included: a row
+// brought in by a scroll, written in full.
+std::string Cells(const Screen& s, int row, int from, int to) {
+  std::string text;
+  for (int c = from; c <= to; ++c) {
+    uint32_t u = s.cells[static_cast<size_t>((row - 1) * s.columns + c - 1)].ch;
+    text += u == 0 ? ' ' : static_cast<char>(u);  // the rows brought in are ASCII
   }
   return text;
 }
@@ -108,6 +125,41 @@ std::string CheapestLongList(const Screen& /*before*/, const Screen& after) {
   std::string s = "\r\n\n" + RowFrom(after, 5, 1);
   for (int row = 6; row <= 23; ++row) s += "\r\n" + RowFrom(after, row, 1);
   return s + "\r\nWould you like a printout (y/n)? \n\x1bM";
+}
+
+// The answer cycle under a partner list on screen's black screen, from the cursor after the
+// "0" on row 24, column 42, no region set, the pen light grey on black. Row 25 is blank
+// before and after, so line feeds on it scroll the whole screen, and its blank comes up to
+// row 20, the empty line after the answer; rows 21-25 come in and are written in full. LF
+// to row 25; for each row LF (the scroll), its columns 42-80, CR and its columns 1-41,
+// which leaves the cursor in column 42 for the next LF; last RI and BS to row 24, column
+// 41: 1 + 5 x 82 + 3 = 414 bytes. Setting the region instead (7 bytes, and the cursor
+// placed anew) brings in row 20 as well.
+std::string CheapestScrollingCycleWithoutBce(const Screen& after) {
+  std::string s = "\n";
+  for (int row = 21; row <= 25; ++row) s += "\n" + Cells(after, row, 42, 80) + "\r" + Cells(after, row, 1, 41);
+  return s + "\x1bM\b";
+}
+
+// The longest list on screen's black screen, from the cursor after the kind number on row
+// 6, no region set, rows 7-25 black blanks, the pen light grey on black. The three rows a
+// scroll brings in are written in full, so they had better be full list lines, not the
+// short last line or the question: the region is set to rows 1-k (which homes the cursor),
+// VPA goes to row 8, where the heading stands until the scroll, and the text goes out as it
+// flows, each CR LF on row k scrolling the region; after the third row brought in, CR and
+// VPA go on to row k+1, below the region, where line feeds move again down to the question
+// on row 24. k is the row that costs least.
+std::string CheapestLongListWithoutBce(const Screen& after) {
+  std::string best;
+  for (int k = 8; k <= 23; ++k) {
+    std::string s = "\x1b[1;" + std::to_string(k) + "r\x1b[8d" + RowFrom(after, 5, 1);
+    for (int row = 6; row <= k; ++row) s += "\r\n" + (row > k - 3 ? Cells(after, row, 1, 80) : RowFrom(after, row, 1));
+    s += "\r\x1b[" + std::to_string(k + 1) + "d";
+    for (int row = k + 1; row <= 23; ++row) s += RowFrom(after, row, 1) + "\r\n";
+    s += "Would you like a printout (y/n)? ";
+    if (best.empty() || s.size() < best.size()) best = s;
+  }
+  return best;
 }
 
 }  // namespace e2e

@@ -1,6 +1,7 @@
 // cheapest_sequences.h: the cheapest byte sequences found by hand for the measured steps on
-// xterm-256color, 80x25, each from the terminal state the tool left before the step. The
-// terminal figures check that each one draws the tool's screens.
+// xterm-256color, 80x25 (and on screen's black screen), each from the terminal state the
+// tool left before the step. The terminal figures check that each one draws the tool's
+// screens.
 #pragma once
 
 #include <string>
@@ -22,5 +23,11 @@ std::string CheapestRepeatingCycle();
 std::string CheapestBottomEntry();
 // The longest partner list asked for at the first question; `after` is the tool's screen.
 std::string CheapestLongList(const Screen& before, const Screen& after);
+
+// On screen's black screen, where a scroll brings in rows of the terminal's own background:
+// an answer cycle on row 24 under a partner list, and the longest partner list asked for at
+// the first question; `after` is the tool's screen.
+std::string CheapestScrollingCycleWithoutBce(const Screen& after);
+std::string CheapestLongListWithoutBce(const Screen& after);
 
 }  // namespace e2e

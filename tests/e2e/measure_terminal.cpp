@@ -76,6 +76,8 @@ struct ByteStep {
   std::string sent;            // what the tool sent for the step
   std::vector<std::string> cheapest;  // the cheapest sequence found, frame by frame
   std::string term = "xterm-256color";  // the terminal it ran on, ncurses' too
+  bool no_bce = false;         // that terminal shows its own background where an erase or a
+                               //   scroll filled, whatever the pen (the emulator does not)
   double at_most = 0;          // where no cheapest sequence is known: a bound of its own
   std::string at_most_why;     //   and how it comes about
 };
@@ -178,6 +180,7 @@ ByteStep ListCycleStep(const std::string& dir, const std::string& term = "xterm-
   ByteStep step;
   step.name = name;
   step.term = term;
+  step.no_bce = term == "screen";
   PtyRun run;
   StartOptions options = In(dir);
   options.term = term;
@@ -258,6 +261,7 @@ ByteStep LongListStep(const std::string& term = "xterm-256color", const std::str
   ByteStep step;
   step.name = name.empty() ? "longest list" : name;
   step.term = term;
+  step.no_bce = term == "screen";
   const std::string data_dir = std::string(NESTMATE_SOURCE_DIR) + "/data";
   int partners = 0;
   int kind = LongestListKind(data_dir + "/nestmate.dat", partners);
@@ -303,6 +307,11 @@ ByteStep LongListStep(const std::string& term = "xterm-256color", const std::str
   return step;
 }
 
+// What the step's terminal shows of what the emulator holds.
+e2e::Screen AsShown(const ByteStep& step, const e2e::Screen& held) {
+  return step.no_bce ? e2e::WithoutBackgroundErase(held) : held;
+}
+
 // The ncurses program's bytes for the step's screens (drawn after the screen before the
 // step, which is not counted); -1 with `why` set when they cannot be had or do not show
 // the same screens.
@@ -341,7 +350,7 @@ long NcursesBytes(const ByteStep& step, const std::string& program, std::string&
   for (size_t i = 0; i < frames.size(); ++i) {
     terminal.Feed(bytes.substr(at, ends[i] - at));
     at = ends[i];
-    std::string diff = e2e::Difference(frames[i].screen, terminal.Shows());
+    std::string diff = e2e::Difference(frames[i].screen, AsShown(step, terminal.Shows()));
     if (!diff.empty()) {
       why = "its frame " + std::to_string(i) + " is not the tool's screen: " + diff;
       return -1;
@@ -349,6 +358,16 @@ long NcursesBytes(const ByteStep& step, const std::string& program, std::string&
   }
   sent = bytes.substr(ends.front(), ends.back() - ends.front());
   return static_cast<long>(sent.size());
+}
+
+// "" when every screen the tool showed in the step is what its terminal shows; else what
+// differs (where the tool left cells to an erase's or a scroll's fill).
+std::string CheckTool(const ByteStep& step) {
+  for (size_t i = 0; i < step.frames.size(); ++i) {
+    std::string diff = e2e::Difference(step.frames[i].screen, AsShown(step, step.frames[i].screen));
+    if (!diff.empty()) return "frame " + std::to_string(i + 1) + ": " + diff;
+  }
+  return "";
 }
 
 // "" when the cheapest sequence, played after what the tool sent before the step, shows
@@ -359,7 +378,7 @@ std::string CheckCheapest(const ByteStep& step) {
   terminal.Feed(step.before_bytes);
   for (size_t i = 0; i < step.frames.size(); ++i) {
     terminal.Feed(step.cheapest[i]);
-    std::string diff = e2e::Difference(step.frames[i].screen, terminal.Shows());
+    std::string diff = e2e::Difference(step.frames[i].screen, AsShown(step, terminal.Shows()));
     if (!diff.empty()) return "frame " + std::to_string(i + 1) + ": " + diff;
   }
   return "";
@@ -376,10 +395,11 @@ void ReportStep(const ByteStep& step, const std::string& reference, bool show) {
   std::string why, ncurses_sent;
   long ncurses = NcursesBytes(step, reference, why, ncurses_sent);
   std::string bad = no_cheapest ? "" : CheckCheapest(step);
+  std::string unlike = CheckTool(step);
   double ratio = cheapest ? double(step.sent.size()) / double(cheapest) : 0;
   bool within = no_cheapest ? step.at_most <= 0 || double(step.sent.size()) <= step.at_most : ratio <= kCheapestFactor;
   // Without the ncurses figure only half the target can be judged, and the row says so.
-  bool met = bad.empty() && within && (ncurses < 0 || long(step.sent.size()) <= ncurses);
+  bool met = bad.empty() && unlike.empty() && within && (ncurses < 0 || long(step.sent.size()) <= ncurses);
   const char* verdict = "met";
   if (!met) verdict = "NOT MET";
   else if (ncurses < 0) verdict = no_cheapest ? "met against its bound only" : "met against the cheapest only";
@@ -398,6 +418,7 @@ void ReportStep(const ByteStep& step, const std::string& reference, bool show) {
   }
   if (ncurses < 0) std::printf("    ncurses not measured: %s\n", why.c_str());
   if (!bad.empty()) std::printf("    the cheapest sequence does not draw the same screens: %s\n", bad.c_str());
+  if (!unlike.empty()) std::printf("    the terminal does not show what the tool drew: %s\n", unlike.c_str());
   if (show) {
     std::printf("    tool:     %s\n", e2e::Printable(step.sent).c_str());
     std::string all;
@@ -423,9 +444,11 @@ void ByteFigures(const std::string& dir, const std::string& reference, bool show
   ByteStep list_cycle = ListCycleStep(dir);
   list_cycle.cheapest = {e2e::CheapestScrollingCycle()};
   ReportStep(list_cycle, reference, show);
-  // Where erasing leaves the terminal's own background, the black screen never scrolls:
-  // what this costs.
+  // Where a scroll brings in rows of the terminal's own background, the black screen writes
+  // them in full.
   ByteStep no_bce_cycle = ListCycleStep(dir, "screen", "rgb:ffff/ffff/ffff", "  ... black screen, white screen (no bce)");
+  if (!no_bce_cycle.frames.empty())
+    no_bce_cycle.cheapest = {e2e::CheapestScrollingCycleWithoutBce(no_bce_cycle.frames[0].screen)};
   ReportStep(no_bce_cycle, reference, show);
 
   ByteStep repeating, entry;
@@ -440,13 +463,15 @@ void ByteFigures(const std::string& dir, const std::string& reference, bool show
   ReportStep(list, reference, show);
 
   // The PC's black screen on a white terminal: erased with black where erasing fills with
-  // the current background, and (screen) without erasing or scrolling, every cell written.
+  // the current background, and (screen) without erasing, the rows a scroll brings in
+  // written in full.
   ByteStep black = LongListStep("xterm-256color", "rgb:ffff/ffff/ffff", "  ... black screen, white xterm-256color");
   // The plain screen's sequence holds there too: the pen before the step already draws
   // light grey on black, so the rows its line feeds bring in come in black.
   if (!black.frames.empty()) black.cheapest = {e2e::CheapestLongList(black.before, black.frames[0].screen)};
   ReportStep(black, reference, show);
   ByteStep no_bce = LongListStep("screen", "rgb:ffff/ffff/ffff", "  ... black screen, white screen (no bce)");
+  if (!no_bce.frames.empty()) no_bce.cheapest = {e2e::CheapestLongListWithoutBce(no_bce.frames[0].screen)};
   ReportStep(no_bce, reference, show);
 }
 

@@ -134,6 +134,13 @@ std::string Difference(const Screen& want, const Screen& got) {
   return out;
 }
 
+Screen WithoutBackgroundErase(Screen s) {
+  for (ScreenCell& c : s.cells) {
+    if (c.ch == 0) c.bg = -1;
+  }
+  return s;
+}
+
 bool WriteReferenceFrames(const std::string& path, const std::vector<ReferenceFrame>& frames) {
   std::ofstream out(path);
   for (const ReferenceFrame& f : frames) {

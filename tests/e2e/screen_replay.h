@@ -52,6 +52,11 @@ class ReplayTerminal {
 // only, the cursor's shape only where it shows); else the first differences.
 std::string Difference(const Screen& want, const Screen& got);
 
+// The screen as a terminal without bce shows it: the emulator fills what an erase or a
+// scroll brings in with the current background, and those cells alone hold no character;
+// such a terminal shows its own background there.
+Screen WithoutBackgroundErase(Screen s);
+
 // One screen for the ncurses reference program, and how it came about.
 struct ReferenceFrame {
   Screen screen;
