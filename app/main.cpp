@@ -1,10 +1,12 @@
-// main.cpp: answers the command line, then takes over the console and runs the breeding index.
+// main.cpp: answers the command line, then takes over the console and runs the breeding index
+// until it ends; every end of the run unwinds to here, where the ending sequence runs.
 #include <new>
 #include <optional>
 #include <unistd.h>
 
 #include "app/options.h"
 #include "app/program_flow.h"
+#include "console/console_facts.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
@@ -26,10 +28,5 @@ int main(int argc, char** argv) {
     (void)!write(1, kOutOfMemory, sizeof kOutOfMemory - 1);
     _exit(255);
   }
-  try {
-    RunBreedingIndex();
-  } catch (const std::bad_alloc&) {
-    // Wherever the run ran out of memory, it ends as every failure ends.
-    RaiseOutOfMemory();
-  }
+  platform::ExitProcess(RunUntilEnd(RunBreedingIndex).exit_status);
 }

@@ -12,7 +12,8 @@
 #include "console/keyboard.h"
 #include "console/line_entry.h"
 #include "console/printer_channel.h"
-#include "console/run_end.h"
+#include "console/failure.h"
+#include "console/console_facts.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
 

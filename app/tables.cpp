@@ -10,7 +10,7 @@
 
 #include "app/data_location.h"
 #include "console/field_reader.h"
-#include "console/run_end.h"
+#include "console/failure.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "console/field_conversion.h"
-#include "console/run_end.h"
+#include "console/failure.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_end.h"
+#include "console/failure.h"
 
 // Opens the named file for reading as `file_number` (1..255); a failure ends the run with the
 // message of its class ("File not found", "Path not found", "Too many files", ...). A FIFO

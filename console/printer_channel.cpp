@@ -3,7 +3,7 @@
 // printout and of the run, and its failures.
 #include "console/printer_channel.h"
 
-#include "console/run_end.h"
+#include "console/failure.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
 #include "platform/printer_port.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/run_end.h"
+#include "console/failure.h"
 
 // Sends the rest of the current output request to the printer.
 void RouteToPrinter(CallerPlace caller = {});

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/printer_channel.h"
-#include "console/run_end.h"
+#include "console/failure.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/run_end.h"
+#include "console/failure.h"
 #include "platform/console_device.h"
 
 enum class TextEnding { Continue, EndLine };

@@ -290,15 +290,13 @@ TEST_P(BreakTest, BreakWritesAfterTheTextAndEndsWithStatus0) {
   At(5, 1);
   Type(GetParam().keys);
   Type({"ignored", kEnter});
-  int status = -1;
-  try {
+  const RunEnded ended = RunUntilEnd([] {
     int32_t value = 0;
     const std::array<EntryTarget, 1> target{EntryTarget{EntryTarget::Kind::Whole32, &value, nullptr}};
     SetConsoleRouting({true, false, true});  // no key wait: output is not the console here
     PromptAndRead("P", false, target);
-  } catch (const RunEnded& ended) {
-    status = ended.exit_status;
-  }
+  });
+  int status = ended.ended ? ended.exit_status : -1;
   EXPECT_EQ(status, 0);
   EXPECT_EQ(RowTrimmed(5), "P12*Break*");
   EXPECT_EQ(KeysWaiting(), 0u);

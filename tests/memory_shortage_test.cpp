@@ -17,8 +17,10 @@
 #include <string>
 
 #include "console/field_reader.h"
+#include "console/console_facts.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
+#include "platform/console_device.h"
 
 namespace {
 
@@ -85,12 +87,9 @@ ChildRun RunShortOfMemory(const std::function<void()>& step, bool started = true
       SetConsoleRouting({false, false, false});
     }
     LimitMemory();
-    try {
-      step();
-    } catch (const std::bad_alloc&) {
-      RaiseOutOfMemory();
-    }
-    _exit(99);  // not reached: the step runs out of memory
+    const RunEnded ended = RunUntilEnd(step);
+    if (!ended.ended) _exit(99);  // not reached: the step runs out of memory
+    platform::ExitProcess(ended.exit_status);
   }
   ChildRun run;
   int status = 0;

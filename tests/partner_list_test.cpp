@@ -152,11 +152,8 @@ class PartnerListTest : public ScreenTest {
   std::string PrinterAfterRun(std::string_view keys, int* status) {
     SetConsoleRouting({true, true, false});  // no display: no pause after loading
     Type(keys);
-    try {
-      RunBreedingIndex();
-    } catch (const RunEnded& ended) {
-      *status = ended.exit_status;
-    }
+    const RunEnded ended = RunUntilEnd(RunBreedingIndex);
+    if (ended.ended) *status = ended.exit_status;
     // Without a display the type-ahead running dry reads as the break key: 252 must end it.
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row).find("*Break*"), std::string::npos);
     return fs::exists(printer_) ? Printed() : "(no printer output)";

@@ -28,8 +28,7 @@ ChildRun RunChild(const std::function<void()>& end) {
     dup2(fileno(file), 1);
     ResetTextScreen(80, 25, false);
     SetConsoleRouting({false, false, false});
-    end();
-    _exit(99);  // not reached: every end ends the process
+    platform::ExitProcess(RunUntilEnd(end).exit_status);  // as main ends it
   }
   ChildRun run;
   int wstatus = 0;
@@ -127,9 +126,8 @@ TEST_F(ScreenTest, BreakOnAConsoleWaitsOnTheLineBelow) {
   At(4, 1);
   PrintText("to breed, and press Enter. 252 to quit. 12", TextEnding::Continue);
   QueueKey({'x', 0});
-  try {
-    BreakProgram();
-  } catch (const RunEnded& ended) {
+  const RunEnded ended = RunUntilEnd([] { BreakProgram(); });
+  if (ended.ended) {
     EXPECT_EQ(ended.exit_status, 0);
   }
   EXPECT_EQ(RowTrimmed(4), "to breed, and press Enter. 252 to quit. 12*Break*");

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "console/console_facts.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
@@ -71,20 +73,8 @@ class StdoutCapture {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetTextScreen(80, 25, true);
-    TrapEndingForTesting(true);
-  }
-  void TearDown() override { TrapEndingForTesting(false); }
+  void SetUp() override { ResetTextScreen(80, 25, true); }
   // Runs `step` and returns the ErrorCode it ended the run with (0 when it did not end).
-  template <typename Step>
-  int EndCodeOf(Step step) {
-    try {
-      step();
-    } catch (const RunEnded& ended) {
-      return ended.error_code;
-    }
-    return 0;
-  }
+  static int EndCodeOf(const std::function<void()>& step) { return RunUntilEnd(step).error_code; }
   static void At(int row, int col) { PlaceScreenCursor(row, col); }
 };

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/field_conversion.h"
-#include "console/run_end.h"
+#include "console/failure.h"
 
 namespace {
 
