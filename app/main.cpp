@@ -6,9 +6,7 @@
 
 #include "app/options.h"
 #include "app/program_flow.h"
-#include "console/console_facts.h"
 #include "console/run_end.h"
-#include "console/text_screen.h"
 #include "platform/console_device.h"
 #include "platform/standard_streams.h"
 
@@ -18,9 +16,7 @@ int main(int argc, char** argv) {
   platform::HoldStandardStreams();
   try {
     platform::TakeOverConsole();
-    const platform::ConsoleFacts& console = platform::Console();
-    SetConsoleRouting({console.input_is_console, console.output_is_console, console.has_display});
-    ResetTextScreen(console.width, console.height, console.output_is_console);
+    StartConsole(platform::Console());
   } catch (const std::bad_alloc&) {
     // Too little memory to start: the message alone, and a failure status.
     static const char kOutOfMemory[] = "Out of memory";

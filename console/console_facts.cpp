@@ -5,14 +5,14 @@
 
 namespace {
 
-ConsoleRouting console_routing;
+platform::ConsoleFacts console_facts;
 
 }  // namespace
 
-void SetConsoleRouting(const ConsoleRouting& routing) {
-  console_routing = routing;
+void SetConsoleFacts(const platform::ConsoleFacts& facts) {
+  console_facts = facts;
   NoteRunStarted();
 }
-bool InputIsConsole() { return console_routing.input_is_console; }
-bool OutputIsConsole() { return console_routing.output_is_console; }
-bool HasDisplay() { return console_routing.has_display; }
+bool InputIsConsole() { return console_facts.input_is_console; }
+bool OutputIsConsole() { return console_facts.output_is_console; }
+bool HasDisplay() { return console_facts.has_display; }

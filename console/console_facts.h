@@ -1,14 +1,12 @@
 // console_facts.h: whether standard input and output are the console, and whether there is a
-// display at all: fixed at start from the platform's facts (tests set their own).
+// display at all: the run's one copy of the platform's console facts, set at its start
+// (StartConsole, run_end.h), which the screen, line entry and the ending all route by.
 #pragma once
 
-// The facts the console services route by.
-struct ConsoleRouting {
-  bool input_is_console = false;
-  bool output_is_console = false;
-  bool has_display = false;
-};
-void SetConsoleRouting(const ConsoleRouting& routing);
+#include "platform/console_device.h"
+
+// Keeps `facts` for the run (StartConsole does, at start and in tests).
+void SetConsoleFacts(const platform::ConsoleFacts& facts);
 bool InputIsConsole();
 bool OutputIsConsole();
 bool HasDisplay();

@@ -82,6 +82,11 @@ void RunEnding(EndCause cause) {
 
 }  // namespace
 
+void StartConsole(const platform::ConsoleFacts& facts) {
+  SetConsoleFacts(facts);
+  ResetTextScreen(facts.width, facts.height);
+}
+
 RunEnded RunUntilEnd(const std::function<void()>& run, CallerPlace caller) {
   std::optional<RunEnd> end = EndOf(run, caller);
   if (!end) return {};

@@ -1,12 +1,19 @@
-// run_end.h: the top of the console services: RunUntilEnd runs the tool's logic and, once
-// its end has unwound to here (the normal end, the break, a failure, memory refused), the one
-// ending sequence over every service. Called by main, and by tests and fuzz targets that run
-// the tool's code in their own process; nothing below calls it.
+// run_end.h: the top of the console services: the start of a run over the platform's
+// console facts, and RunUntilEnd, which runs the tool's logic and, once its end has unwound
+// to here (the normal end, the break, a failure, memory refused), the one ending sequence
+// over every service. Called by main, and by tests and fuzz targets that run the tool's code
+// in their own process; nothing below calls them.
 #pragma once
 
 #include <functional>
 
 #include "console/failure.h"
+#include "platform/console_device.h"
+
+// Starts the console services over `facts`: the run's console facts, and the text screen of
+// their size, blank, with no request under way. main calls it once, after the take-over;
+// tests call it for the console they need (the one reset there is).
+void StartConsole(const platform::ConsoleFacts& facts);
 
 // How a run ended.
 struct RunEnded {

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "console/console_facts.h"
 #include "console/printer_channel.h"
 #include "console/failure.h"
 
 namespace {
 
 TextScreen screen;
-bool output_to_screen = true;  // false: the screen's output stream is standard output
 int stdout_position = 0;       // bytes since the last of the codes 10 to 13 on standard output
 
 // The request under way.
@@ -142,14 +142,13 @@ std::string FormatNumber(float value, int positions) {
 
 TextScreen& Screen() { return screen; }
 
-void ResetTextScreen(int width, int height, bool to_screen) {
+void ResetTextScreen(int width, int height) {
   screen = TextScreen{};
   screen.width = std::max(width, 1);
   screen.height = std::max(height, 2);
   screen.image.width = screen.width;
   screen.image.height = screen.height;
   screen.image.cells.assign(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height), platform::Cell{});
-  output_to_screen = to_screen;
   stdout_position = 0;
   request = OutputRequest{};
 }
@@ -216,7 +215,7 @@ void PlaceScreenCursor(int row, int column) {
 }
 
 void WriteOutputChar(uint8_t ch) {
-  if (output_to_screen) {
+  if (OutputIsConsole()) {
     WriteScreenChar(ch);
   } else {
     WriteStdoutByte(ch);
@@ -225,7 +224,7 @@ void WriteOutputChar(uint8_t ch) {
 
 void WriteScreenLineEnd() { WriteOutputChar(13); }
 
-int ScreenLinePosition() { return output_to_screen ? screen.column - 1 : stdout_position; }
+int ScreenLinePosition() { return OutputIsConsole() ? screen.column - 1 : stdout_position; }
 
 void DrawKeyLabelLine() {
   BlankRow(screen.height, 7);
@@ -338,7 +337,7 @@ void RouteRequestTo(OutputDevice device) { request.device = device; }
 void AbandonOutputRequest() { EndRequest(); }
 
 void WriteDirect(std::string_view text) {
-  if (!output_to_screen) {
+  if (!OutputIsConsole()) {
     platform::WriteOutput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     return;
   }
@@ -373,7 +372,7 @@ void WriteDirect(std::string_view text) {
 }
 
 void PresentScreen() {
-  if (!platform::Console().has_display) return;
+  if (!HasDisplay()) return;
   auto& image = screen.image;
   image.cursor_row = screen.row;
   image.cursor_column = std::min(screen.column, screen.width);

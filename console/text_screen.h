@@ -46,9 +46,9 @@ struct TextScreen {
   platform::ScreenImage image;  // the cells as the renderer sees them
 };
 TextScreen& Screen();
-// Sets up the screen for a display of the given size (cells blank in 7 on 0, cursor 1,1)
-// and where the output goes. Called at start, and by tests.
-void ResetTextScreen(int width, int height, bool output_to_screen);
+// Sets up the screen for a display of the given size (cells blank in 7 on 0, cursor 1,1),
+// with no request under way (StartConsole does, at start).
+void ResetTextScreen(int width, int height);
 
 // Places the screen cursor without the checks of MoveCursor (line entry's own moves).
 void PlaceScreenCursor(int row, int column);

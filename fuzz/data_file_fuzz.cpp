@@ -39,7 +39,7 @@ const DataFileInMemory& TheDataFile() {
     if (made.handle < 0) std::abort();
     fs::remove(made.dir / kDataFileName);
     fs::create_symlink("/proc/self/fd/" + std::to_string(made.handle), made.dir / kDataFileName);
-    ResetTextScreen(80, 25, true);  // reports land in the screen cells, not on the fuzzer's output
+    StartConsole({false, true, true, 80, 25});  // reports land in the screen cells, not on the fuzzer's output
     SetUpTables();  // once, as in a run: loading only writes the tables, so what an input
                     // left there changes nothing for the next
     return made;

@@ -475,7 +475,11 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   const int64_t deadline = timeout_ms < 0 ? -1 : start + timeout_ms;
   int64_t esc_deadline = KeyPending(console.decoder) ? start + console.esc_delay_ms : -1;
   int input_fd = console.taken ? console.input_fd : -1;
-  if (input_fd < 0 && SignalPipeFd() < 0 && timeout_ms < 0) return events;  // nothing can come
+  if (input_fd < 0) {
+    events.no_keyboard = true;
+    events.break_pressed = TakeBreakSignal();
+    return events;
+  }
   // Only a wait with an end reads the shift state (that wait is the pause after loading);
   // a wait without end costs nothing.
   const bool watch_shift = console.shift_readable && input_fd >= 0 && timeout_ms > 0;

@@ -75,11 +75,13 @@ struct InputEvents {
   bool break_pressed = false;  // Ctrl+Break (SIGINT, or Ctrl+Pause where the terminal reports it)
   bool pause_pressed = false;  // the pause key (where the terminal reports it)
   bool key_down = false;       // any key went down, modifiers alone included where they can be seen
+  bool no_keyboard = false;    // there is no keyboard: no key can ever come, and nothing waited
 };
 // Waits for keys, a signal or the timeout (milliseconds; -1 waits without end) and appends
 // the decoded keys to `keys`, in the order they were typed. Returns at the first event;
 // keys typed after a break or the pause key come with the next call. The terminal's own
-// reports and answers are never keys and end no wait.
+// reports and answers are never keys and end no wait. Without a keyboard it returns at once,
+// with a break that a signal brought.
 InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys);
 // Whether the keyboard has sent the start of a key whose rest, or the end of the Esc wait
 // that tells a lone Esc, is still due.

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "console/field_reader.h"
-#include "console/console_facts.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
@@ -83,8 +82,7 @@ ChildRun RunShortOfMemory(const std::function<void()>& step, bool started = true
   if (pid == 0) {
     dup2(fileno(file), 1);
     if (started) {
-      ResetTextScreen(80, 25, false);
-      SetConsoleRouting({false, false, false});
+      StartConsole({false, false, false, 80, 25});
     }
     LimitMemory();
     const RunEnded ended = RunUntilEnd(step);

@@ -9,10 +9,15 @@
 #include <functional>
 #include <string>
 
-#include "console/console_facts.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
+
+// Console facts for tests: which of standard input and output is the console (the display
+// is there whenever one is), on an 80x25 screen.
+inline constexpr platform::ConsoleFacts kScreenOutput{false, true, true, 80, 25};  // input redirected
+inline constexpr platform::ConsoleFacts kWholeConsole{true, true, true, 80, 25};
+inline constexpr platform::ConsoleFacts kNoConsole{false, false, false, 80, 25};  // no terminal at all
 
 // The text of screen row `row` (1-based), trailing blanks included.
 inline std::string RowText(int row) {
@@ -73,7 +78,7 @@ class StdoutCapture {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetTextScreen(80, 25, true); }
+  void SetUp() override { StartConsole(kScreenOutput); }
   // Runs `step` and returns the ErrorCode it ended the run with (0 when it did not end).
   static int EndCodeOf(const std::function<void()>& step) { return RunUntilEnd(step).error_code; }
   static void At(int row, int col) { PlaceScreenCursor(row, col); }
