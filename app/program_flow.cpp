@@ -11,10 +11,10 @@
 #include "app/tables.h"
 #include "console/keyboard.h"
 #include "console/line_entry.h"
-#include "console/printer_channel.h"
 #include "console/failure.h"
 #include "console/console_facts.h"
 #include "console/text_screen.h"
+#include "console/output_request.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "console/failure.h"
 #include "console/console_facts.h"
 #include "console/text_screen.h"
+#include "console/output_request.h"
 #include "platform/console_device.h"
 
 namespace {

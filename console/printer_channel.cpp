@@ -92,11 +92,6 @@ void SendByte(uint8_t byte, bool in_line_end) {
 
 }  // namespace
 
-void RouteToPrinter(CallerPlace caller) {
-  ServiceCall call(caller);
-  RouteRequestTo(OutputDevice::Printer);
-}
-
 int PrinterColumn() { return channel.column; }
 
 void SendPrinterByte(uint8_t byte) { SendByte(byte, false); }

@@ -6,9 +6,6 @@
 
 #include "console/failure.h"
 
-// Sends the rest of the current output request to the printer.
-void RouteToPrinter(CallerPlace caller = {});
-
 // What the output requests need of the printer device.
 inline constexpr int kPrinterWidth = 80;
 int PrinterColumn();                 // the column count p, 0..79

@@ -9,6 +9,7 @@
 #include "console/field_reader.h"
 #include "console/keyboard.h"
 #include "console/memory_reserve.h"
+#include "console/output_request.h"
 #include "console/printer_channel.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
@@ -85,6 +86,7 @@ void RunEnding(EndCause cause) {
 void StartConsole(const platform::ConsoleFacts& facts) {
   SetConsoleFacts(facts);
   ResetTextScreen(facts.width, facts.height);
+  AbandonOutputRequest();
 }
 
 RunEnded RunUntilEnd(const std::function<void()>& run, CallerPlace caller) {

@@ -157,7 +157,7 @@ TEST_F(ScreenTest, BreakOnAConsoleWaitsOnTheLineBelow) {
 TEST_F(ScreenTest, ReportAbandonsAPrinterRequest) {
   StdoutCapture out;
   StartConsole(kNoConsole);
-  RouteRequestTo(OutputDevice::Printer);
+  RouteToPrinter();
   SetNumberFormat("###");
   EXPECT_EQ(EndCodeOf([] { RaiseError(ErrorCode::DeviceFault); }), static_cast<int>(ErrorCode::DeviceFault));
   PrintText("after", TextEnding::EndLine);  // the next request starts on the screen, with no format

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "console/output_request.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/console_device.h"
