@@ -22,7 +22,7 @@
 #include "platform/console_shift_state.h"
 #include "platform/event_loop.h"
 #include "platform/key_decoder.h"
-#include "platform/kitty_keys.h"
+#include "platform/keyboard_protocol.h"
 #include "platform/renderer.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -38,17 +38,6 @@ constexpr size_t kOutputBufferLimit = 4096;
 constexpr int kShiftPollMs = 25;
 // A reading older than this is no baseline for the next wait: it starts anew.
 constexpr int kShiftBaselineMs = 100;
-// How long after the query the give-back still waits for the terminal's answers, so that
-// they do not reach the shell as typed bytes.
-constexpr int kAnswerWaitMs = 200;
-
-// Where the keyboard protocol stands.
-enum class KeyboardProtocol {
-  kNotAsked,  // no display, the Linux console, or no raw mode
-  kAsked,     // the query went out; no answer to it yet
-  kOn,        // the terminal speaks it and our flags are pushed
-  kRefused,   // the device attributes came without the protocol's answer before them
-};
 
 // The console as taken over.
 struct ConsoleState {
@@ -62,9 +51,8 @@ struct ConsoleState {
   Renderer renderer;
   KeyDecoder decoder;
   std::vector<Input> inputs;   // decoded, not yet handed out (what follows a break waits here)
-  KeyboardProtocol keyboard = KeyboardProtocol::kNotAsked;
-  int64_t asked_ms = 0;        // when the query went out
-  bool background_asked = false;  // the background colour was asked and has not come yet
+  ProtocolNegotiation keyboard;   // the keyboard protocol asked, on or refused
+  BackgroundQuestion background;  // the background colour asked and not come yet
   bool shift_readable = false; // the Linux console tells its shift state
   int shift_state = -1;        // the last reading
   int64_t shift_read_ms = -1;  //   and when it was taken
@@ -136,7 +124,7 @@ void FlushTerminal() {
 // The bytes that give the terminal back: the renderer's, and the keyboard flags popped.
 std::string GiveBackBytes() {
   std::string bytes = RenderGiveBack(console.renderer);
-  if (console.keyboard == KeyboardProtocol::kOn) bytes += kKeyboardPop;
+  bytes += ProtocolGiveBack(console.keyboard);
   return bytes;
 }
 
@@ -199,12 +187,7 @@ void OnResume(Continued how) {
   ResizeRenderer(console.renderer, width, height);
   ForgetTerminalState(console.renderer);
   RenderRepaint(console.renderer);
-  if (console.keyboard == KeyboardProtocol::kOn) {
-    // Our own stop popped the keyboard flags. After any other, ours may still stand or the
-    // terminal may have been reset meanwhile: a pop first leaves exactly one entry of ours.
-    if (how == Continued::kInPlace) console.renderer.out += kKeyboardPop;
-    console.renderer.out += kKeyboardPush;
-  }
+  console.renderer.out += ProtocolAfterContinue(console.keyboard, how == Continued::kGivenBack);
   FlushTerminal();
   PrepareEmergencyReset();
 }
@@ -219,41 +202,27 @@ bool SameTerminal(int a, int b) {
 // background colour where there are colours to choose (the device attributes that end the
 // one question end the other). Not on the Linux console, which never speaks the protocol
 // (its shift state serves instead) and is never light, and only where the answer cannot echo.
-void AskKeyboardProtocol() {
+void AskTheTerminal() {
   if (!console.raw || console.renderer.caps.linux_cursor) return;
   if (!SameTerminal(console.input_fd, console.output_fd)) return;
-  std::string query;
-  console.background_asked = console.renderer.caps.colors >= 8;
-  if (console.background_asked) query = kBackgroundQuery;
-  query += kKeyboardQuery;
+  std::string query(AskBackgroundColour(console.background, console.renderer.caps.colors));
+  query += AskKeyboardProtocol(console.keyboard, MonotonicMs());
   (void)WriteAll(console.output_fd, query.data(), query.size());
-  console.keyboard = KeyboardProtocol::kAsked;
-  console.asked_ms = MonotonicMs();
 }
 
-// The terminal's answers: the protocol is switched on at its own answer, and the question
-// is closed by the device attributes.
-void TakeAnswer(InputKind kind) {
-  if (console.keyboard != KeyboardProtocol::kAsked) return;
-  if (kind == InputKind::kDeviceAnswer) {
-    console.keyboard = KeyboardProtocol::kRefused;
-    return;
+// The terminal's answers: a background too light for the PC's colours gets the PC's own
+// black screen at once; the keyboard protocol is switched on at its own answer.
+void TakeAnswer(const Input& in) {
+  if (TakeBackgroundAnswer(console.background, in, console.renderer.caps.colors)) {
+    UseBlackScreen(console.renderer);
+    RenderRepaint(console.renderer);
+    FlushTerminal();
+    PrepareEmergencyReset();
   }
-  console.keyboard = KeyboardProtocol::kOn;
-  console.renderer.out += kKeyboardPush;
-  FlushTerminal();
-  PrepareEmergencyReset();
-}
-
-// The background question: a background too light for the PC's colours gets the PC's own
-// black screen at once; the device attributes first (no answer) keep the terminal's colours.
-void TakeBackgroundAnswer(const Input& in) {
-  if (!console.background_asked || in.kind == InputKind::kProtocolAnswer) return;
-  console.background_asked = false;
-  if (in.kind != InputKind::kBackgroundAnswer) return;
-  if (!TooLightForPcColours(in.colour, console.renderer.caps.colors)) return;
-  UseBlackScreen(console.renderer);
-  RenderRepaint(console.renderer);
+  if (in.kind == InputKind::kBackgroundAnswer) return;
+  std::string_view push = TakeProtocolAnswer(console.keyboard, in.kind);
+  if (push.empty()) return;
+  console.renderer.out += push;
   FlushTerminal();
   PrepareEmergencyReset();
 }
@@ -281,11 +250,8 @@ void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
         break;
       case InputKind::kProtocolAnswer:
       case InputKind::kDeviceAnswer:
-        TakeBackgroundAnswer(in);
-        TakeAnswer(in.kind);
-        break;
       case InputKind::kBackgroundAnswer:
-        TakeBackgroundAnswer(in);
+        TakeAnswer(in);
         break;
     }
   }
@@ -307,8 +273,8 @@ bool ReadKeyboard(int fd) {
 
 // Before the give-back: the answers still due are read and dropped, for a short while.
 void AwaitAnswers() {
-  if (console.keyboard != KeyboardProtocol::kAsked || console.input_fd < 0) return;
-  const int64_t end = console.asked_ms + kAnswerWaitMs;
+  if (!AnswersDue(console.keyboard) || console.input_fd < 0) return;
+  const int64_t end = console.keyboard.asked_ms + kAnswerWaitMs;
   for (;;) {
     for (const Input& in : console.inputs) {
       if (in.kind == InputKind::kDeviceAnswer) return;
@@ -393,7 +359,7 @@ void TakeOverConsole() {
   InstallSignalHandlers(console.output_fd, console.input_fd, console.raw ? &console.saved : nullptr);
   if (console.raw) console.raw = EnterRawMode(console.input_fd, console.saved);
   console.shift_readable = ConsoleShiftState(console.input_fd) >= 0;
-  AskKeyboardProtocol();
+  AskTheTerminal();
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     at_exit_registered = std::atexit(GiveBackAtExit) == 0;
@@ -417,7 +383,7 @@ void GiveBackConsole() {
   if (console.opened_fd >= 0) close(console.opened_fd);
   console.opened_fd = console.input_fd = console.output_fd = -1;
   console.raw = false;
-  console.keyboard = KeyboardProtocol::kNotAsked;
+  console.keyboard = ProtocolNegotiation{};
   console.inputs.clear();
 }
 

@@ -25,7 +25,7 @@
 
 #include "platform/background_colour.h"
 #include "platform/console_shift_state.h"
-#include "platform/kitty_keys.h"
+#include "platform/keyboard_protocol.h"
 
 namespace {
 
