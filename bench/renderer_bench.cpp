@@ -17,7 +17,8 @@
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "console/output_request.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
+#include "platform/posix_terminfo.h"
 #include "platform/renderer.h"
 #include "platform/terminal_caps.h"
 

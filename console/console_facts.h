@@ -3,7 +3,7 @@
 // (StartConsole, run_end.h), which the screen, line entry and the ending all route by.
 #pragma once
 
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 // Keeps `facts` for the run (StartConsole does, at start and in tests).
 void SetConsoleFacts(const platform::ConsoleFacts& facts);

@@ -16,7 +16,7 @@
 #include "console/console_facts.h"
 #include "console/text_screen.h"
 #include "console/output_request.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::optional<Key> NextStdinKey() {
   while (!StdinByteWaiting()) {
     if (BreakWaitingOnKeyboard()) return platform::kBreakKey;
     PresentScreen();
-    ssize_t got = platform::ReadInput(input.bytes.data(), input.bytes.size());
+    std::ptrdiff_t got = platform::ReadInput(input.bytes.data(), input.bytes.size());
     if (got == platform::kInputInterrupted) continue;
     input.next = 0;
     input.filled = got > 0 ? static_cast<size_t>(got) : 0;

@@ -4,10 +4,8 @@
 
 #include <cstdlib>
 #include <new>
-#include <unistd.h>
 
-#include "platform/console_device.h"
-#include "platform/signals.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -38,10 +36,10 @@ bool report_written = false;  // the fatal report of this run has gone out
     char report[kReportSize];
     const CallerPlace at = ending_noted ? ending_step : LastStep();
     const size_t size = BuildReport(ErrorCode::OutOfMemory, LocationOf(at), report);
-    (void)!write(1, report, size);
+    platform::WriteOutputNow(report, size);
   }
   platform::EmergencyGiveBack();
-  _exit(255);
+  platform::ExitNow(255);
 }
 
 // Memory refused before the console is even known (static objects included): the message
@@ -49,8 +47,8 @@ bool report_written = false;  // the fatal report of this run has gone out
 [[noreturn]] void EndStartWithNoMemory() {
   static const char kText[] = "Out of memory";
   platform::EmergencyGiveBack();
-  (void)!write(1, kText, sizeof kText - 1);
-  _exit(255);
+  platform::WriteOutputNow(kText, sizeof kText - 1);
+  platform::ExitNow(255);
 }
 
 // Called by the allocator when it refuses memory: notes the place, gives back the reserve, so

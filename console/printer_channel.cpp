@@ -5,8 +5,7 @@
 
 #include "console/failure.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
-#include "platform/printer_port.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "console/output_request.h"
 #include "console/printer_channel.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "console/failure.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 // Starts the console services over `facts`: the run's console facts, and the text screen of
 // their size, blank, with no request under way. main calls it once, after the take-over;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/failure.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 // The screen's requests: they act on the screen at once, whatever device the request under
 // way writes to. Each opens a ServiceCall with its caller.

@@ -15,7 +15,7 @@
 #include "console/text_screen.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "platform/terminal_caps.h"
+#include "platform/posix_terminfo.h"
 
 namespace {
 

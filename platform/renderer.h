@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_device.h"
+#include "platform/screen_image.h"
 #include "platform/cursor_moves.h"
 #include "platform/terminal_caps.h"
 

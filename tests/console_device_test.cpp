@@ -2,7 +2,7 @@
 // raw mode and its exact restoration on every kind of end, console detection, keys read
 // through the event loop, Ctrl+Break by SIGINT, size changes, the keyboard protocol switched
 // on only at the terminal's answer and off at the ends, and the Linux console's shift state.
-#include "platform/console_device.h"
+#include "platform/posix_console.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/background_colour.h"
-#include "platform/console_shift_state.h"
+#include "platform/posix_shift_state.h"
 #include "platform/keyboard_protocol.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "console/field_reader.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/posix_terminfo.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "console/output_request.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 // Console facts for tests: which of standard input and output is the console (the display
 // is there whenever one is), on an 80x25 screen.
