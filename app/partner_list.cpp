@@ -28,6 +28,10 @@ constexpr std::string_view kYes = "y";
 constexpr std::string_view kFirstNotice = "I'll have your printer eject the paper when you quit.";
 constexpr std::string_view kSecondNotice = "This may make it eject a blank page.";
 
+// The list counters, shared by the screen list and the printout and by nothing else.
+int ListColumn = 1;
+int PartnerNumber = 1;
+
 // The heading as three texts of one request, ended by a line end.
 void WriteHeading() {
   PrintText(kHeadingStart, TextEnding::Continue);

@@ -214,15 +214,12 @@ bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTa
   return true;
 }
 
-// A decimal number from `pos`, the first character after the leading blanks.
-NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget target) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-  NumberConversion result;
-  const size_t limit = std::min(text.size(), pos + kNumberLookLimit);
-  if (PlainWholeNumber(s, pos, limit, target, result)) return result;
-  size_t end = pos;    // just past the last character taken
-  bool taken = false;  // a sign, digit, point or exponent letter was taken; from then
-                       // on blanks and carriage returns between the parts are passed
+// The parts of a decimal number as its scan finds them.
+struct DecimalParts {
+  size_t pos = 0;           // where the scan stands
+  size_t end = 0;           // just past the last character taken
+  bool taken = false;       // a sign, digit, point or exponent letter was taken; from then
+                            //   on blanks and carriage returns between the parts are passed
   bool negative = false;
   bool point = false;
   bool exponent_letter = false;
@@ -231,141 +228,159 @@ NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget t
   int fraction_digits = 0;  // of them, after the point
   int kept = 0;             // significant digits held in `leading`
   uint64_t leading = 0;
-  int place = 0;  // leading * 10^(place + exponent) is the number
+  int place = 0;            // leading * 10^(place + exponent) is the number
   int exponent = 0;
-  int suffix = 0;
+  int suffix = 0;           // the type suffix's character, 0 for none
+};
 
-  int c = pos < limit ? s[pos] : -1;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    end = ++pos;
-    taken = true;
+// One digit of the mantissa: held while it is one of the first 19 significant ones, else
+// only counted as a place.
+inline void TakeMantissaDigit(DecimalParts& d, unsigned digit) {
+  ++d.digits;
+  d.fraction_digits += d.point;
+  if (d.leading != 0 || digit != 0) {
+    if (d.kept < kSignificantDigits) {
+      d.leading = d.leading * 10 + digit;
+      ++d.kept;
+      d.place -= d.point;
+    } else {
+      d.dropped = true;
+      d.place += !d.point;  // a dropped digit before the point still counts a place
+    }
+  } else {
+    d.place -= d.point;  // a leading zero after the point
   }
-  bool closed = false;  // a second point before any digit ends the number after it
+}
+
+// The scan's first phase: the sign, the digits and the point. False when a second point
+// before any digit closed the number (it is taken, and no exponent follows it).
+inline bool ScanMantissa(const unsigned char* s, size_t limit, DecimalParts& d) {
+  int c = d.pos < limit ? s[d.pos] : -1;
+  if (c == '+' || c == '-') {
+    d.negative = c == '-';
+    d.end = ++d.pos;
+    d.taken = true;
+  }
   for (;;) {
-    if (taken) pos = SkipInner(s, pos, limit);
-    c = pos < limit ? s[pos] : -1;
+    if (d.taken) d.pos = SkipInner(s, d.pos, limit);
+    c = d.pos < limit ? s[d.pos] : -1;
     const unsigned digit = static_cast<unsigned>(c - '0');
     if (digit <= 9) {
-      ++digits;
-      fraction_digits += point;
-      if (leading != 0 || digit != 0) {
-        if (kept < kSignificantDigits) {
-          leading = leading * 10 + digit;
-          ++kept;
-          place -= point;
-        } else {
-          dropped = true;
-          place += !point;  // a dropped digit before the point still counts a place
-        }
-      } else {
-        place -= point;  // a leading zero after the point
-      }
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if (c == '.' && digits == 0) {
-      end = ++pos;
-      closed = true;
-      break;
+      TakeMantissaDigit(d, digit);
+    } else if (c == '.' && !d.point) {
+      d.point = true;
+    } else if (c == '.' && d.digits == 0) {
+      d.end = ++d.pos;
+      return false;
     } else {
-      break;
+      return true;
     }
-    end = ++pos;
-    taken = true;
+    d.end = ++d.pos;
+    d.taken = true;
   }
-  if (!closed && (c == 'E' || c == 'e' || c == 'D' || c == 'd')) {
-    exponent_letter = true;
-    end = ++pos;
-    taken = true;
-    pos = SkipInner(s, pos, limit);
-    bool exponent_negative = false;
-    if (pos < limit && (s[pos] == '+' || s[pos] == '-')) {
-      exponent_negative = s[pos] == '-';
-      end = ++pos;
-      pos = SkipInner(s, pos, limit);
-    }
-    while (pos < limit && IsDigit(s[pos])) {
-      exponent = std::min(exponent * 10 + (s[pos] - '0'), kExponentCap);
-      end = ++pos;
-      pos = SkipInner(s, pos, limit);
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
-  if (taken) pos = SkipInner(s, pos, limit);
-  if (pos < limit && IsSuffix(s[pos])) {
-    suffix = s[pos];
-    end = ++pos;
-  }
-  result.end = end;
-  FindTerminator(text, pos, limit, result);
+}
 
-  // The exact whole value: digits without point or exponent letter, or nothing taken at all.
-  const bool whole_form = !taken || (digits > 0 && !point && !exponent_letter);
-  const uint64_t whole_ceiling = negative ? uint64_t{1} << 31 : INT32_MAX;
-  const bool exact_whole = whole_form && !dropped && kept <= 10 && leading <= whole_ceiling;
-  const int64_t magnitude_whole = exact_whole ? static_cast<int64_t>(leading) : 0;  // at most 2^31
-  const int64_t whole = negative ? -magnitude_whole : magnitude_whole;
+// The exponent letter (E or D, either case) and its signed digits, where one follows.
+inline void ScanExponent(const unsigned char* s, size_t limit, DecimalParts& d) {
+  const int c = d.pos < limit ? s[d.pos] : -1;
+  if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return;
+  d.exponent_letter = true;
+  d.end = ++d.pos;
+  d.taken = true;
+  d.pos = SkipInner(s, d.pos, limit);
+  bool exponent_negative = false;
+  if (d.pos < limit && (s[d.pos] == '+' || s[d.pos] == '-')) {
+    exponent_negative = s[d.pos] == '-';
+    d.end = ++d.pos;
+    d.pos = SkipInner(s, d.pos, limit);
+  }
+  while (d.pos < limit && IsDigit(s[d.pos])) {
+    d.exponent = std::min(d.exponent * 10 + (s[d.pos] - '0'), kExponentCap);
+    d.end = ++d.pos;
+    d.pos = SkipInner(s, d.pos, limit);
+  }
+  if (exponent_negative) d.exponent = -d.exponent;
+}
 
-  switch (suffix) {
-    case '%':
-      if (!exact_whole || whole < INT16_MIN || whole > INT16_MAX) {
-        Fail(result, ErrorCode::TypeMismatch);
-        return result;
-      }
-      break;
-    case '&':
-      if (!exact_whole) {
-        Fail(result, ErrorCode::TypeMismatch);
-        return result;
-      }
-      break;
+// The type suffix after the number, where one follows.
+inline void ScanSuffix(const unsigned char* s, size_t limit, DecimalParts& d) {
+  if (d.taken) d.pos = SkipInner(s, d.pos, limit);
+  if (d.pos < limit && IsSuffix(s[d.pos])) {
+    d.suffix = s[d.pos];
+    d.end = ++d.pos;
+  }
+}
+
+// The second phase: whether the number fits its type suffix (% a 16-bit whole number, & a
+// 32-bit one, @ a 64-bit count of ten-thousandths); without one, and for ! and #, any does.
+inline bool FitsSuffix(const DecimalParts& d, bool exact_whole, int64_t whole) {
+  switch (d.suffix) {
+    case '%': return exact_whole && whole >= INT16_MIN && whole <= INT16_MAX;
+    case '&': return exact_whole;
     case '@':
       // Twenty significant digits are at least 10^19 after scaling: beyond 64 bits.
-      if (exponent_letter || fraction_digits > 4 || dropped ||
-          !FitsScaledWhole(leading, fraction_digits, negative)) {
-        Fail(result, ErrorCode::TypeMismatch);
-        return result;
-      }
-      break;
-    default:
-      break;
+      return !d.exponent_letter && d.fraction_digits <= 4 && !d.dropped &&
+             FitsScaledWhole(d.leading, d.fraction_digits, d.negative);
+    default: return true;
   }
+}
 
+// A real value rounded to a 32-bit whole number, "Overflow" outside its range.
+void RoundToWhole32(double real, NumberConversion& result) {
+  // Values this far out round outside the range whatever their fraction.
+  if (!(std::fabs(real) < 2147483650.0)) return Fail(result, ErrorCode::Overflow);
+  const double rounded = NearestWhole(real);
+  if (rounded < INT32_MIN || rounded > INT32_MAX) return Fail(result, ErrorCode::Overflow);
+  result.whole = static_cast<int32_t>(rounded);
+}
+
+// The third phase: the number's value for `target`: its exact whole value where it has one
+// and a whole number is wanted, else its real value rounded to the target; "Overflow" beyond
+// the target's range.
+inline void ConvertDecimal(const DecimalParts& d, bool exact_whole, int64_t whole, NumberTarget target,
+                           NumberConversion& result) {
   if (target == NumberTarget::Whole32 && exact_whole) {
     result.whole = static_cast<int32_t>(whole);
-    return result;
+    return;
   }
-
   double real = 0;  // a mantissa without significant digits is 0 with no sign
-  if (leading != 0) {
-    const double magnitude = RealMagnitude(leading, kept, place + exponent);
-    if (std::isinf(magnitude)) {
-      Fail(result, ErrorCode::Overflow);
-      return result;
-    }
-    real = negative ? -magnitude : magnitude;
+  if (d.leading != 0) {
+    const double magnitude = RealMagnitude(d.leading, d.kept, d.place + d.exponent);
+    if (std::isinf(magnitude)) return Fail(result, ErrorCode::Overflow);
+    real = d.negative ? -magnitude : magnitude;
   }
-
-  if (target == NumberTarget::Whole32) {
-    // Values this far out round outside the range whatever their fraction.
-    if (!(std::fabs(real) < 2147483650.0)) {
-      Fail(result, ErrorCode::Overflow);
-      return result;
-    }
-    const double rounded = NearestWhole(real);
-    if (rounded < INT32_MIN || rounded > INT32_MAX) {
-      Fail(result, ErrorCode::Overflow);
-      return result;
-    }
-    result.whole = static_cast<int32_t>(rounded);
-    return result;
-  }
+  if (target == NumberTarget::Whole32) return RoundToWhole32(real, result);
   const float single = static_cast<float>(real);
-  if (std::isinf(single)) {
-    Fail(result, ErrorCode::Overflow);
+  if (std::isinf(single)) return Fail(result, ErrorCode::Overflow);
+  result.single = single;
+}
+
+// A decimal number from `pos`, the first character after the leading blanks: scanned, its
+// suffix checked, converted.
+NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget target) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  NumberConversion result;
+  const size_t limit = std::min(text.size(), pos + kNumberLookLimit);
+  if (PlainWholeNumber(s, pos, limit, target, result)) return result;
+  DecimalParts d;
+  d.pos = d.end = pos;
+  if (ScanMantissa(s, limit, d)) ScanExponent(s, limit, d);
+  ScanSuffix(s, limit, d);
+  result.end = d.end;
+  FindTerminator(text, d.pos, limit, result);
+
+  // The exact whole value: digits without point or exponent letter, or nothing taken at all.
+  const bool whole_form = !d.taken || (d.digits > 0 && !d.point && !d.exponent_letter);
+  const uint64_t whole_ceiling = d.negative ? uint64_t{1} << 31 : INT32_MAX;
+  const bool exact_whole = whole_form && !d.dropped && d.kept <= 10 && d.leading <= whole_ceiling;
+  const int64_t magnitude_whole = exact_whole ? static_cast<int64_t>(d.leading) : 0;  // at most 2^31
+  const int64_t whole = d.negative ? -magnitude_whole : magnitude_whole;
+
+  if (!FitsSuffix(d, exact_whole, whole)) {
+    Fail(result, ErrorCode::TypeMismatch);
     return result;
   }
-  result.single = single;
+  ConvertDecimal(d, exact_whole, whole, target, result);
   return result;
 }
 

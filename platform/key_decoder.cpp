@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "platform/background_colour.h"
@@ -243,103 +244,126 @@ int Utf8Length(std::string_view s, char32_t& cp) {
   return len;
 }
 
-// Decodes one key (or report) at the start of `s`, appends what it was to `out`, and
-// returns the bytes it used; 0 when `s` is the start of a longer key and `final` is false.
-size_t DecodeOne(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+// What a decoding step returns while the bytes so far may be the start of a longer key.
+constexpr size_t kNeedMore = 0;
+
+// The terminal's own key strings at the start of `s` (an Esc and more): the longest that
+// matches, unless a longer one may still come. The bytes used, kNeedMore, or nothing when
+// none matches.
+std::optional<size_t> TableKey(const KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+  size_t best = 0;
+  Key key;
+  for (const auto& [seq, k] : d.table) {
+    if (seq.size() > s.size()) {
+      if (!final && seq.compare(0, s.size(), s) == 0) return kNeedMore;
+    } else if (seq.size() > best && s.compare(0, seq.size(), seq) == 0) {
+      best = seq.size();
+      key = k;
+    }
+  }
+  if (best == 0) return std::nullopt;
+  out.push_back(KeyInput(key));
+  return best;
+}
+
+// `ESC [` or `ESC O` and what follows: its parameter and intermediate bytes, and its final
+// byte. Gives the bytes used, or kNeedMore.
+size_t DecodeSequence(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
   auto emit = [&out](Key key) { out.push_back(KeyInput(key)); };
-  auto b = static_cast<uint8_t>(s[0]);
-  if (b == 0x1b) {
-    if (s.size() == 1) {
-      if (!final) return 0;
-      emit(Key{27, 0});
-      return 1;
+  const auto c = static_cast<uint8_t>(s[1]);
+  size_t i = 2;
+  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
+  size_t params_end = i;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
+  if (i > kLongestSequence) {
+    // No key is this long: swallow it rather than wait without end. Cut off by the end
+    // of the read, its rest is dropped as it comes, so that the keys after it do not
+    // depend on where the reads end.
+    emit(kUnknownKey);
+    if (i == s.size() && !final) {
+      d.dropping = i > params_end ? Dropping::kIntermediates : Dropping::kParameters;
     }
-    // The terminal's own strings: the longest that matches, unless a longer one may come.
-    size_t best = 0;
-    Key key;
-    for (const auto& [seq, k] : d.table) {
-      if (seq.size() > s.size()) {
-        if (!final && seq.compare(0, s.size(), s) == 0) return 0;
-      } else if (seq.size() > best && s.compare(0, seq.size(), seq) == 0) {
-        best = seq.size();
-        key = k;
-      }
-    }
-    if (best) {
-      emit(key);
-      return best;
-    }
-    auto c = static_cast<uint8_t>(s[1]);
-    if (c == ']') {
-      size_t used = OscAnswer(s, out, final);
-      if (used != kNoAnswer) return used;
-    }
-    if (c == '[' || c == 'O') {
-      size_t i = 2;
-      while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
-      size_t params_end = i;
-      while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
-      if (i > kLongestSequence) {
-        // No key is this long: swallow it rather than wait without end. Cut off by the end
-        // of the read, its rest is dropped as it comes, so that the keys after it do not
-        // depend on where the reads end.
-        emit(kUnknownKey);
-        if (i == s.size() && !final) {
-          d.dropping = i > params_end ? Dropping::kIntermediates : Dropping::kParameters;
-        }
-        bool ends = i < s.size() && s[i] >= 0x40 && s[i] <= 0x7e;
-        return ends ? i + 1 : i;
-      }
-      if (i == s.size()) {
-        if (!final) return 0;
-        emit(s.size() == 2 ? AltKey(c) : kUnknownKey);  // Alt+[ or Alt+O, or a torn sequence
-        return s.size();
-      }
-      auto f = static_cast<uint8_t>(s[i]);
-      if (f < 0x40 || f > 0x7e) {
-        emit(kUnknownKey);  // broken off by a control or high byte, which is decoded anew
-        return i;
-      }
-      SequenceInput(c == 'O', s.substr(2, params_end - 2), s.substr(params_end, i - params_end),
-                    static_cast<char>(f), out);
-      return i + 1;
-    }
-    if (c == 13) {
-      emit(Key{0, scan::kAltEnter});
-      return 2;
-    }
-    if (c == 127 || c == 8) {
-      emit(Key{0, scan::kAltBackspace});
-      return 2;
-    }
-    if (c == 9) {
-      emit(Key{0, scan::kAltTab});
-      return 2;
-    }
-    if (c >= 0x20 && c < 0x7f) {
-      emit(AltKey(c));
-      return 2;
-    }
-    emit(Key{27, 0});  // Esc, and the next byte is a key of its own
+    bool ends = i < s.size() && s[i] >= 0x40 && s[i] <= 0x7e;
+    return ends ? i + 1 : i;
+  }
+  if (i == s.size()) {
+    if (!final) return kNeedMore;
+    emit(s.size() == 2 ? AltKey(c) : kUnknownKey);  // Alt+[ or Alt+O, or a torn sequence
+    return s.size();
+  }
+  auto f = static_cast<uint8_t>(s[i]);
+  if (f < 0x40 || f > 0x7e) {
+    emit(kUnknownKey);  // broken off by a control or high byte, which is decoded anew
+    return i;
+  }
+  SequenceInput(c == 'O', s.substr(2, params_end - 2), s.substr(params_end, i - params_end),
+                static_cast<char>(f), out);
+  return i + 1;
+}
+
+// Esc and the byte `c` after it, as Alt with that key; gives the bytes used.
+size_t AltWith(uint8_t c, std::vector<Input>& out) {
+  Key key;
+  if (c == 13) {
+    key = Key{0, scan::kAltEnter};
+  } else if (c == 127 || c == 8) {
+    key = Key{0, scan::kAltBackspace};
+  } else if (c == 9) {
+    key = Key{0, scan::kAltTab};
+  } else if (c >= 0x20 && c < 0x7f) {
+    key = AltKey(c);
+  } else {
+    out.push_back(KeyInput(Key{27, 0}));  // Esc, and the next byte is a key of its own
     return 1;
   }
-  if (b >= 0x80) {
-    char32_t cp = 0;
-    int len = Utf8Length(s, cp);
-    if (len < 0 && !final) return 0;
-    if (len <= 0) {
-      emit(Key{b, 0});  // not UTF-8: the byte is its own code page 437 code
-      return 1;
-    }
-    emit(CharacterKey(cp));
-    return static_cast<size_t>(len);
+  out.push_back(KeyInput(key));
+  return 2;
+}
+
+// What starts with Esc: Esc alone (once no more can come), the terminal's own strings, an
+// answer to an OSC question, a CSI or SS3 sequence, or Alt with a key.
+size_t DecodeEscape(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+  if (s.size() == 1) {
+    if (!final) return kNeedMore;
+    out.push_back(KeyInput(Key{27, 0}));
+    return 1;
   }
+  if (std::optional<size_t> used = TableKey(d, s, final, out)) return *used;
+  auto c = static_cast<uint8_t>(s[1]);
+  if (c == ']') {
+    size_t used = OscAnswer(s, out, final);
+    if (used != kNoAnswer) return used;
+  }
+  if (c == '[' || c == 'O') return DecodeSequence(d, s, final, out);
+  return AltWith(c, out);
+}
+
+// A byte from 0x80 up: the UTF-8 character it starts, or itself as a code page 437 code.
+size_t DecodeHighByte(std::string_view s, bool final, std::vector<Input>& out) {
+  char32_t cp = 0;
+  int len = Utf8Length(s, cp);
+  if (len < 0 && !final) return kNeedMore;
+  if (len <= 0) {
+    out.push_back(KeyInput(Key{static_cast<uint8_t>(s[0]), 0}));  // not UTF-8
+    return 1;
+  }
+  out.push_back(KeyInput(CharacterKey(cp)));
+  return static_cast<size_t>(len);
+}
+
+// Decodes one key (or report) at the start of `s`, appends what it was to `out`, and
+// returns the bytes it used; kNeedMore when `s` is the start of a longer key and `final`
+// is false.
+size_t DecodeOne(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+  auto b = static_cast<uint8_t>(s[0]);
+  if (b == 0x1b) return DecodeEscape(d, s, final, out);
+  if (b >= 0x80) return DecodeHighByte(s, final, out);
   if (b == 0) {
-    emit(Key{0, scan::kCtrlAt});
+    out.push_back(KeyInput(Key{0, scan::kCtrlAt}));
   } else if (b == 127) {
-    emit(Key{8, 0});  // Backspace
+    out.push_back(KeyInput(Key{8, 0}));  // Backspace
   } else {
-    emit(Key{b, 0});
+    out.push_back(KeyInput(Key{b, 0}));
   }
   return 1;
 }
@@ -371,7 +395,7 @@ void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
       continue;
     }
     size_t used = DecodeOne(d, s.substr(at), final, out);
-    if (used == 0) break;
+    if (used == kNeedMore) break;
     at += used;
   }
   d.pending.erase(0, at);
