@@ -9,8 +9,8 @@
 #include "app/session.h"
 #include "app/tables.h"
 #include "console/line_entry.h"
-#include "console/text_screen.h"
 #include "console/output_request.h"
+#include "console/text_screen.h"
 
 namespace {
 

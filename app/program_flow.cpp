@@ -9,12 +9,12 @@
 #include "app/partner_list.h"
 #include "app/session.h"
 #include "app/tables.h"
+#include "console/console_facts.h"
+#include "console/failure.h"
 #include "console/keyboard.h"
 #include "console/line_entry.h"
-#include "console/failure.h"
-#include "console/console_facts.h"
-#include "console/text_screen.h"
 #include "console/output_request.h"
+#include "console/text_screen.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "console/output_request.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
-#include "console/output_request.h"
 #include "platform/platform.h"
 #include "platform/posix_terminfo.h"
 #include "platform/renderer.h"

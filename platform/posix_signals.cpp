@@ -1,5 +1,5 @@
-// posix_signals.cpp: the signal handlers, the self-pipe, and the prepared give-back for the ends
-// that come by signal.
+// posix_signals.cpp: the signal handlers, the self-pipe, and the prepared give-back for the
+// ends that come by signal.
 #include "platform/posix_signals.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-// posix_signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH for a size
-// change), reported through a self-pipe, and the ones that end the run with the terminal
-// given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes); a stop (SIGTSTP) gives the
+// posix_signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH
+// for a size change), reported through a self-pipe, and the ones that end the run with the
+// terminal given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes); a stop (SIGTSTP) gives the
 // terminal back until the run continues, and every continue (SIGCONT) takes it again.
 #pragma once
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/field_conversion.h"
 #include "console/failure.h"
+#include "console/field_conversion.h"
 
 namespace {
 

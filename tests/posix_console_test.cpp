@@ -1,4 +1,4 @@
-// console_device_test.cpp: the console taken over and given back in a real pseudo-terminal:
+// posix_console_test.cpp: the console taken over and given back in a real pseudo-terminal:
 // raw mode and its exact restoration on every kind of end, console detection, keys read
 // through the event loop, Ctrl+Break by SIGINT, size changes, the keyboard protocol switched
 // on only at the terminal's answer and off at the ends, and the Linux console's shift state.
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/background_colour.h"
-#include "platform/posix_shift_state.h"
 #include "platform/keyboard_protocol.h"
+#include "platform/posix_shift_state.h"
 
 namespace {
 
