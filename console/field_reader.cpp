@@ -1,7 +1,7 @@
 // field_reader.cpp: open files read as a sequence of fields: the buffered byte source with its
 // pushback and end of data, the cutting of number and text fields (held only as far as their
-// conversion can look), and the open and read failures of the file system turned into the
-// tool's messages.
+// conversion can look), and the failure classes of the platform's opens and reads turned
+// into the tool's messages.
 #include "console/field_reader.h"
 
 #include <algorithm>
