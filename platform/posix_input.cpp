@@ -104,6 +104,9 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   int64_t esc_deadline = KeyPending(console.decoder) ? start + console.esc_delay_ms : -1;
   int input_fd = console.taken ? console.input_fd : -1;
   if (input_fd < 0) {
+    // Nothing to wait for; a signal's wake-up is taken all the same, so that the wait on
+    // redirected standard input does not find it again and again.
+    DrainSignalPipe();
     events.no_keyboard = true;
     events.break_pressed = TakeBreakSignal();
     return events;

@@ -402,6 +402,31 @@ TEST(ConsoleDevice, NoTerminalAtAllMeansNoDisplay) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Without a terminal a signal's wake-up is still taken by a look at the keyboard: left in the
+// pipe, it would end every wait on redirected standard input at once, for ever.
+TEST(ConsoleDevice, WithoutATerminalALookTakesTheSignalsWakeUp) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();  // no controlling terminal: /dev/tty cannot be opened
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    platform::TakeOverConsole();
+    raise(SIGWINCH);
+    raise(SIGINT);
+    std::vector<Key> keys;
+    platform::InputEvents e = platform::WaitForInput(0, keys);
+    pollfd woken{platform::SignalPipeFd(), POLLIN, 0};
+    bool still_woken = poll(&woken, 1, 0) > 0;
+    platform::GiveBackConsole();
+    _exit(e.no_keyboard && e.break_pressed && !still_woken ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(ConsoleDevice, SizeZeroCountsAs80By25) {
   PtyChild child;
   child.Start([] {
