@@ -172,9 +172,11 @@ void TakeAnswer(const Input& in) {
   if (in.kind == InputKind::kBackgroundAnswer) return;
   std::string_view push = TakeProtocolAnswer(console.keyboard, in.kind);
   if (push.empty()) return;
+  // The give-back by signal pops the flags before they go out: a signal right after them
+  // must not leave the terminal in the protocol.
+  PrepareEmergencyReset();
   console.renderer.out += push;
   FlushTerminal();
-  PrepareEmergencyReset();
 }
 
 void OnResize() {
@@ -195,9 +197,9 @@ void OnResume(Continued how) {
   ResizeRenderer(console.renderer, width, height);
   ForgetTerminalState(console.renderer);
   RenderRepaint(console.renderer);
+  PrepareEmergencyReset();  // before the flags go out again, as at the answer
   console.renderer.out += ProtocolAfterContinue(console.keyboard, how == Continued::kGivenBack);
   FlushTerminal();
-  PrepareEmergencyReset();
 }
 
 void EndOnHangup() {
