@@ -216,10 +216,9 @@ bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTa
 
 // The parts of a decimal number as its scan finds them.
 struct DecimalParts {
-  size_t pos = 0;           // where the scan stands
+  size_t pos = 0;           // where the scan stopped: at the terminator or its blanks
   size_t end = 0;           // just past the last character taken
-  bool taken = false;       // a sign, digit, point or exponent letter was taken; from then
-                            //   on blanks and carriage returns between the parts are passed
+  bool taken = false;       // a sign, digit, point or exponent letter was taken
   bool negative = false;
   bool point = false;
   bool exponent_letter = false;
@@ -233,82 +232,84 @@ struct DecimalParts {
   int suffix = 0;           // the type suffix's character, 0 for none
 };
 
-// One digit of the mantissa: held while it is one of the first 19 significant ones, else
-// only counted as a place.
-inline void TakeMantissaDigit(DecimalParts& d, unsigned digit) {
-  ++d.digits;
-  d.fraction_digits += d.point;
-  if (d.leading != 0 || digit != 0) {
-    if (d.kept < kSignificantDigits) {
-      d.leading = d.leading * 10 + digit;
-      ++d.kept;
-      d.place -= d.point;
-    } else {
-      d.dropped = true;
-      d.place += !d.point;  // a dropped digit before the point still counts a place
-    }
-  } else {
-    d.place -= d.point;  // a leading zero after the point
+// The signed digits of an exponent, from just after its letter: moves `pos` past them and
+// the blanks between them, and `end` past the last character taken.
+inline int ScanExponentValue(const unsigned char* s, size_t limit, size_t& pos, size_t& end) {
+  pos = SkipInner(s, pos, limit);
+  bool negative = false;
+  if (pos < limit && (s[pos] == '+' || s[pos] == '-')) {
+    negative = s[pos] == '-';
+    end = ++pos;
+    pos = SkipInner(s, pos, limit);
   }
+  int exponent = 0;
+  while (pos < limit && IsDigit(s[pos])) {
+    exponent = std::min(exponent * 10 + (s[pos] - '0'), kExponentCap);
+    end = ++pos;
+    pos = SkipInner(s, pos, limit);
+  }
+  return negative ? -exponent : exponent;
 }
 
-// The scan's first phase: the sign, the digits and the point. False when a second point
-// before any digit closed the number (it is taken, and no exponent follows it).
-inline bool ScanMantissa(const unsigned char* s, size_t limit, DecimalParts& d) {
-  int c = d.pos < limit ? s[d.pos] : -1;
+// The first phase: the scan from `pos` of the sign, the digits and the point, the exponent
+// letter and its digits, and the type suffix. Once anything is taken, blanks and carriage
+// returns between the parts are passed over. Its state stays in locals, which the compiler
+// keeps in registers: the loop is the conversion's hot path.
+DecimalParts ScanDecimal(const unsigned char* s, size_t pos, size_t limit) {
+  size_t end = pos;
+  bool taken = false, negative = false, point = false, exponent_letter = false, dropped = false;
+  int digits = 0, fraction_digits = 0, kept = 0, place = 0, exponent = 0, suffix = 0;
+  uint64_t leading = 0;
+  int c = pos < limit ? s[pos] : -1;
   if (c == '+' || c == '-') {
-    d.negative = c == '-';
-    d.end = ++d.pos;
-    d.taken = true;
+    negative = c == '-';
+    end = ++pos;
+    taken = true;
   }
+  bool closed = false;  // a second point before any digit ends the number after it
   for (;;) {
-    if (d.taken) d.pos = SkipInner(s, d.pos, limit);
-    c = d.pos < limit ? s[d.pos] : -1;
+    if (taken) pos = SkipInner(s, pos, limit);
+    c = pos < limit ? s[pos] : -1;
     const unsigned digit = static_cast<unsigned>(c - '0');
     if (digit <= 9) {
-      TakeMantissaDigit(d, digit);
-    } else if (c == '.' && !d.point) {
-      d.point = true;
-    } else if (c == '.' && d.digits == 0) {
-      d.end = ++d.pos;
-      return false;
+      ++digits;
+      fraction_digits += point;
+      if (leading != 0 || digit != 0) {
+        if (kept < kSignificantDigits) {
+          leading = leading * 10 + digit;
+          ++kept;
+          place -= point;
+        } else {
+          dropped = true;
+          place += !point;  // a dropped digit before the point still counts a place
+        }
+      } else {
+        place -= point;  // a leading zero after the point
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c == '.' && digits == 0) {
+      end = ++pos;
+      closed = true;
+      break;
     } else {
-      return true;
+      break;
     }
-    d.end = ++d.pos;
-    d.taken = true;
+    end = ++pos;
+    taken = true;
   }
-}
-
-// The exponent letter (E or D, either case) and its signed digits, where one follows.
-inline void ScanExponent(const unsigned char* s, size_t limit, DecimalParts& d) {
-  const int c = d.pos < limit ? s[d.pos] : -1;
-  if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return;
-  d.exponent_letter = true;
-  d.end = ++d.pos;
-  d.taken = true;
-  d.pos = SkipInner(s, d.pos, limit);
-  bool exponent_negative = false;
-  if (d.pos < limit && (s[d.pos] == '+' || s[d.pos] == '-')) {
-    exponent_negative = s[d.pos] == '-';
-    d.end = ++d.pos;
-    d.pos = SkipInner(s, d.pos, limit);
+  if (!closed && (c == 'E' || c == 'e' || c == 'D' || c == 'd')) {
+    exponent_letter = taken = true;
+    end = ++pos;
+    exponent = ScanExponentValue(s, limit, pos, end);
   }
-  while (d.pos < limit && IsDigit(s[d.pos])) {
-    d.exponent = std::min(d.exponent * 10 + (s[d.pos] - '0'), kExponentCap);
-    d.end = ++d.pos;
-    d.pos = SkipInner(s, d.pos, limit);
+  if (taken) pos = SkipInner(s, pos, limit);
+  if (pos < limit && IsSuffix(s[pos])) {
+    suffix = s[pos];
+    end = ++pos;
   }
-  if (exponent_negative) d.exponent = -d.exponent;
-}
-
-// The type suffix after the number, where one follows.
-inline void ScanSuffix(const unsigned char* s, size_t limit, DecimalParts& d) {
-  if (d.taken) d.pos = SkipInner(s, d.pos, limit);
-  if (d.pos < limit && IsSuffix(s[d.pos])) {
-    d.suffix = s[d.pos];
-    d.end = ++d.pos;
-  }
+  return DecimalParts{pos, end, taken, negative, point, exponent_letter, dropped, digits, fraction_digits,
+                      kept, leading, place, exponent, suffix};
 }
 
 // The second phase: whether the number fits its type suffix (% a 16-bit whole number, & a
@@ -362,10 +363,7 @@ NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget t
   NumberConversion result;
   const size_t limit = std::min(text.size(), pos + kNumberLookLimit);
   if (PlainWholeNumber(s, pos, limit, target, result)) return result;
-  DecimalParts d;
-  d.pos = d.end = pos;
-  if (ScanMantissa(s, limit, d)) ScanExponent(s, limit, d);
-  ScanSuffix(s, limit, d);
+  const DecimalParts d = ScanDecimal(s, pos, limit);
   result.end = d.end;
   FindTerminator(text, d.pos, limit, result);
 
