@@ -188,8 +188,9 @@ bool ContinuesNumber(unsigned char c) {
 // The common field, an optional sign and at most 15 digits right after it and nothing that could
 // go on the number: converted at once. Such a value is a whole number below 2^53, exact as a
 // double, which is what the rounded steps give for it as well. False (and `result` untouched) for
-// any other field.
-bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTarget target,
+// any other field. Always in line: the data file's own path, which the compiler otherwise lays
+// out a fifth slower behind the full scan.
+[[gnu::always_inline]] inline bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTarget target,
                       NumberConversion& result) {
   constexpr size_t kMostDigits = 15;
   bool negative = false;
