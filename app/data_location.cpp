@@ -2,9 +2,7 @@
 // relative to the executable's own path, so no rebuild is needed for another prefix.
 #include "app/data_location.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
 
 // Where the build installs the data, seen from where it installs the tool
@@ -18,8 +16,8 @@ namespace {
 // Whether nothing at all stands at `path`: only then is it worth looking elsewhere. A link
 // that leads nowhere, a directory or an unreadable file are there, and fail as they fail.
 bool Absent(const char* path) {
-  struct stat facts;
-  return lstat(path, &facts) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  std::error_code unknown;  // any other failure to look: something is there
+  return std::filesystem::symlink_status(path, unknown).type() == std::filesystem::file_type::not_found;
 }
 
 }  // namespace

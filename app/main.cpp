@@ -1,35 +1,26 @@
-// main.cpp: answers the command line, then takes over the console and runs the breeding index.
+// main.cpp: answers the command line, then takes over the console and runs the breeding index
+// until it ends; every end of the run unwinds to here, where the ending sequence runs, and
+// the platform ends the process with its status.
 #include <new>
 #include <optional>
-#include <unistd.h>
 
 #include "app/options.h"
 #include "app/program_flow.h"
 #include "console/run_end.h"
-#include "console/text_screen.h"
-#include "platform/console_device.h"
-#include "platform/standard_streams.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = EndOnOptions(argc, argv)) return *status;
-  // Before anything opens a descriptor: none of the tool's may become a closed standard one.
+  // Before anything opens a file: none of the tool's may become a closed standard stream.
   platform::HoldStandardStreams();
   try {
-    platform::TakeOverConsole();
-    const platform::ConsoleFacts& console = platform::Console();
-    SetConsoleRouting({console.input_is_console, console.output_is_console, console.has_display});
-    ResetTextScreen(console.width, console.height, console.output_is_console);
+    StartConsole(platform::TakeOverConsole());
   } catch (const std::bad_alloc&) {
     // Too little memory to start: the message alone, and a failure status.
     static const char kOutOfMemory[] = "Out of memory";
     platform::GiveBackConsole();
-    (void)!write(1, kOutOfMemory, sizeof kOutOfMemory - 1);
-    _exit(255);
+    platform::WriteOutputNow(kOutOfMemory, sizeof kOutOfMemory - 1);
+    platform::ExitNow(255);
   }
-  try {
-    RunBreedingIndex();
-  } catch (const std::bad_alloc&) {
-    // Wherever the run ran out of memory, it ends as every failure ends.
-    RaiseOutOfMemory();
-  }
+  platform::ExitProcess(RunUntilEnd(RunBreedingIndex).exit_status);
 }

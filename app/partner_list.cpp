@@ -9,7 +9,7 @@
 #include "app/session.h"
 #include "app/tables.h"
 #include "console/line_entry.h"
-#include "console/printer_channel.h"
+#include "console/output_request.h"
 #include "console/text_screen.h"
 
 namespace {
@@ -27,6 +27,10 @@ constexpr std::string_view kPrintoutQuestion = "Would you like a printout (y/n)"
 constexpr std::string_view kYes = "y";
 constexpr std::string_view kFirstNotice = "I'll have your printer eject the paper when you quit.";
 constexpr std::string_view kSecondNotice = "This may make it eject a blank page.";
+
+// The list counters, shared by the screen list and the printout and by nothing else.
+int ListColumn = 1;
+int PartnerNumber = 1;
 
 // The heading as three texts of one request, ended by a line end.
 void WriteHeading() {

@@ -9,12 +9,12 @@
 #include "app/partner_list.h"
 #include "app/session.h"
 #include "app/tables.h"
+#include "console/console_facts.h"
+#include "console/failure.h"
 #include "console/keyboard.h"
 #include "console/line_entry.h"
-#include "console/printer_channel.h"
-#include "console/run_end.h"
+#include "console/output_request.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
 
 namespace {
 
@@ -38,15 +38,7 @@ constexpr std::string_view kFormFeedLine = "\f";
 // Without any terminal nobody sees the message and no key can end the wait, so a scripted
 // run goes straight on.
 void PauseAfterLoading() {
-  if (!HasDisplay()) return;
-  int64_t deadline = platform::MonotonicMs() + kPauseMs;
-  PresentScreen();
-  TakeKeysTypedSoFar(deadline);
-  for (;;) {
-    int64_t left = deadline - platform::MonotonicMs();
-    if (left <= 0) return;
-    if (PumpKeyboard(static_cast<int>(left))) return;
-  }
+  if (HasDisplay()) AwaitKeyDown(kPauseMs);
 }
 
 void ShowTitle() {

@@ -7,6 +7,3 @@
 inline int32_t SpeciesNumber = 0;
 // Set at the first printout and never cleared; quitting then ejects the page.
 inline bool PrintoutMade = false;
-// The list counters shared by the screen list and the printout.
-inline int ListColumn = 1;
-inline int PartnerNumber = 1;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/data_location.h"
+#include "console/failure.h"
 #include "console/field_reader.h"
-#include "console/run_end.h"
 
 namespace {
 

@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "console/output_request.h"
+#include "console/run_end.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
+#include "platform/posix_terminfo.h"
 #include "platform/renderer.h"
 #include "platform/terminal_caps.h"
 
@@ -66,7 +69,7 @@ void ShowPrompt() {
 // Typing one character at the end of the entry: the echo and the cursor after it.
 void BM_TypeCharacterAtEndOfEntry(benchmark::State& state) {
   platform::Renderer r;
-  ResetTextScreen(80, 25, true);
+  StartConsole({false, true, true, 80, 25});
   platform::InitRenderer(r, Xterm(), 80, 25);
   ShowTitle();
   ShowPrompt();
@@ -91,7 +94,7 @@ BENCHMARK(BM_TypeCharacterAtEndOfEntry);
 // shown at the prompt: every frame scrolls one row that really moves (the lines differ).
 void BM_LineEndThatScrolls(benchmark::State& state) {
   platform::Renderer r;
-  ResetTextScreen(80, 25, true);
+  StartConsole({false, true, true, 80, 25});
   platform::InitRenderer(r, Xterm(), 80, 25);
   ShowTitle();
   auto line = [](int i) {
@@ -117,7 +120,7 @@ void BM_TitleFirstPaint(benchmark::State& state) {
   size_t bytes = 0, cold = 0;
   for (auto _ : state) {
     platform::Renderer r;
-    ResetTextScreen(80, 25, true);
+    StartConsole({false, true, true, 80, 25});
     platform::InitRenderer(r, caps, 80, 25);
     ShowLoading();
     cold = Frame(r, false);
@@ -133,7 +136,7 @@ BENCHMARK(BM_TitleFirstPaint);
 // A frame with nothing changed: no bytes, little time.
 void BM_UnchangedFrame(benchmark::State& state) {
   platform::Renderer r;
-  ResetTextScreen(80, 25, true);
+  StartConsole({false, true, true, 80, 25});
   platform::InitRenderer(r, Xterm(), 80, 25);
   ShowTitle();
   ShowPrompt();
@@ -147,7 +150,7 @@ BENCHMARK(BM_UnchangedFrame);
 // A full repaint of a screen full of coloured text.
 void BM_FullRepaint(benchmark::State& state) {
   platform::Renderer r;
-  ResetTextScreen(80, 25, true);
+  StartConsole({false, true, true, 80, 25});
   platform::InitRenderer(r, Xterm(), 80, 25);
   for (int i = 0; i < 24; ++i) {
     SetForeground(static_cast<int16_t>(i % 16));

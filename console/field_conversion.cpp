@@ -188,8 +188,9 @@ bool ContinuesNumber(unsigned char c) {
 // The common field, an optional sign and at most 15 digits right after it and nothing that could
 // go on the number: converted at once. Such a value is a whole number below 2^53, exact as a
 // double, which is what the rounded steps give for it as well. False (and `result` untouched) for
-// any other field.
-bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTarget target,
+// any other field. Always in line: the data file's own path, which the compiler otherwise lays
+// out a fifth slower behind the full scan.
+[[gnu::always_inline]] inline bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTarget target,
                       NumberConversion& result) {
   constexpr size_t kMostDigits = 15;
   bool negative = false;
@@ -214,15 +215,11 @@ bool PlainWholeNumber(const unsigned char* s, size_t pos, size_t limit, NumberTa
   return true;
 }
 
-// A decimal number from `pos`, the first character after the leading blanks.
-NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget target) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-  NumberConversion result;
-  const size_t limit = std::min(text.size(), pos + kNumberLookLimit);
-  if (PlainWholeNumber(s, pos, limit, target, result)) return result;
-  size_t end = pos;    // just past the last character taken
-  bool taken = false;  // a sign, digit, point or exponent letter was taken; from then
-                       // on blanks and carriage returns between the parts are passed
+// The parts of a decimal number as its scan finds them.
+struct DecimalParts {
+  size_t pos = 0;           // where the scan stopped: at the terminator or its blanks
+  size_t end = 0;           // just past the last character taken
+  bool taken = false;       // a sign, digit, point or exponent letter was taken
   bool negative = false;
   bool point = false;
   bool exponent_letter = false;
@@ -231,10 +228,39 @@ NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget t
   int fraction_digits = 0;  // of them, after the point
   int kept = 0;             // significant digits held in `leading`
   uint64_t leading = 0;
-  int place = 0;  // leading * 10^(place + exponent) is the number
+  int place = 0;            // leading * 10^(place + exponent) is the number
   int exponent = 0;
-  int suffix = 0;
+  int suffix = 0;           // the type suffix's character, 0 for none
+};
 
+// The signed digits of an exponent, from just after its letter: moves `pos` past them and
+// the blanks between them, and `end` past the last character taken.
+inline int ScanExponentValue(const unsigned char* s, size_t limit, size_t& pos, size_t& end) {
+  pos = SkipInner(s, pos, limit);
+  bool negative = false;
+  if (pos < limit && (s[pos] == '+' || s[pos] == '-')) {
+    negative = s[pos] == '-';
+    end = ++pos;
+    pos = SkipInner(s, pos, limit);
+  }
+  int exponent = 0;
+  while (pos < limit && IsDigit(s[pos])) {
+    exponent = std::min(exponent * 10 + (s[pos] - '0'), kExponentCap);
+    end = ++pos;
+    pos = SkipInner(s, pos, limit);
+  }
+  return negative ? -exponent : exponent;
+}
+
+// The first phase: the scan from `pos` of the sign, the digits and the point, the exponent
+// letter and its digits, and the type suffix. Once anything is taken, blanks and carriage
+// returns between the parts are passed over. Its state stays in locals, which the compiler
+// keeps in registers: the loop is the conversion's hot path.
+DecimalParts ScanDecimal(const unsigned char* s, size_t pos, size_t limit) {
+  size_t end = pos;
+  bool taken = false, negative = false, point = false, exponent_letter = false, dropped = false;
+  int digits = 0, fraction_digits = 0, kept = 0, place = 0, exponent = 0, suffix = 0;
+  uint64_t leading = 0;
   int c = pos < limit ? s[pos] : -1;
   if (c == '+' || c == '-') {
     negative = c == '-';
@@ -274,98 +300,86 @@ NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget t
     taken = true;
   }
   if (!closed && (c == 'E' || c == 'e' || c == 'D' || c == 'd')) {
-    exponent_letter = true;
+    exponent_letter = taken = true;
     end = ++pos;
-    taken = true;
-    pos = SkipInner(s, pos, limit);
-    bool exponent_negative = false;
-    if (pos < limit && (s[pos] == '+' || s[pos] == '-')) {
-      exponent_negative = s[pos] == '-';
-      end = ++pos;
-      pos = SkipInner(s, pos, limit);
-    }
-    while (pos < limit && IsDigit(s[pos])) {
-      exponent = std::min(exponent * 10 + (s[pos] - '0'), kExponentCap);
-      end = ++pos;
-      pos = SkipInner(s, pos, limit);
-    }
-    if (exponent_negative) exponent = -exponent;
+    exponent = ScanExponentValue(s, limit, pos, end);
   }
   if (taken) pos = SkipInner(s, pos, limit);
   if (pos < limit && IsSuffix(s[pos])) {
     suffix = s[pos];
     end = ++pos;
   }
-  result.end = end;
-  FindTerminator(text, pos, limit, result);
+  return DecimalParts{pos, end, taken, negative, point, exponent_letter, dropped, digits, fraction_digits,
+                      kept, leading, place, exponent, suffix};
+}
 
-  // The exact whole value: digits without point or exponent letter, or nothing taken at all.
-  const bool whole_form = !taken || (digits > 0 && !point && !exponent_letter);
-  const uint64_t whole_ceiling = negative ? uint64_t{1} << 31 : INT32_MAX;
-  const bool exact_whole = whole_form && !dropped && kept <= 10 && leading <= whole_ceiling;
-  const int64_t magnitude_whole = exact_whole ? static_cast<int64_t>(leading) : 0;  // at most 2^31
-  const int64_t whole = negative ? -magnitude_whole : magnitude_whole;
-
-  switch (suffix) {
-    case '%':
-      if (!exact_whole || whole < INT16_MIN || whole > INT16_MAX) {
-        Fail(result, ErrorCode::TypeMismatch);
-        return result;
-      }
-      break;
-    case '&':
-      if (!exact_whole) {
-        Fail(result, ErrorCode::TypeMismatch);
-        return result;
-      }
-      break;
+// The second phase: whether the number fits its type suffix (% a 16-bit whole number, & a
+// 32-bit one, @ a 64-bit count of ten-thousandths); without one, and for ! and #, any does.
+inline bool FitsSuffix(const DecimalParts& d, bool exact_whole, int64_t whole) {
+  switch (d.suffix) {
+    case '%': return exact_whole && whole >= INT16_MIN && whole <= INT16_MAX;
+    case '&': return exact_whole;
     case '@':
       // Twenty significant digits are at least 10^19 after scaling: beyond 64 bits.
-      if (exponent_letter || fraction_digits > 4 || dropped ||
-          !FitsScaledWhole(leading, fraction_digits, negative)) {
-        Fail(result, ErrorCode::TypeMismatch);
-        return result;
-      }
-      break;
-    default:
-      break;
+      return !d.exponent_letter && d.fraction_digits <= 4 && !d.dropped &&
+             FitsScaledWhole(d.leading, d.fraction_digits, d.negative);
+    default: return true;
   }
+}
 
+// A real value rounded to a 32-bit whole number, "Overflow" outside its range.
+void RoundToWhole32(double real, NumberConversion& result) {
+  // Values this far out round outside the range whatever their fraction.
+  if (!(std::fabs(real) < 2147483650.0)) return Fail(result, ErrorCode::Overflow);
+  const double rounded = NearestWhole(real);
+  if (rounded < INT32_MIN || rounded > INT32_MAX) return Fail(result, ErrorCode::Overflow);
+  result.whole = static_cast<int32_t>(rounded);
+}
+
+// The third phase: the number's value for `target`: its exact whole value where it has one
+// and a whole number is wanted, else its real value rounded to the target; "Overflow" beyond
+// the target's range.
+inline void ConvertDecimal(const DecimalParts& d, bool exact_whole, int64_t whole, NumberTarget target,
+                           NumberConversion& result) {
   if (target == NumberTarget::Whole32 && exact_whole) {
     result.whole = static_cast<int32_t>(whole);
-    return result;
+    return;
   }
-
   double real = 0;  // a mantissa without significant digits is 0 with no sign
-  if (leading != 0) {
-    const double magnitude = RealMagnitude(leading, kept, place + exponent);
-    if (std::isinf(magnitude)) {
-      Fail(result, ErrorCode::Overflow);
-      return result;
-    }
-    real = negative ? -magnitude : magnitude;
+  if (d.leading != 0) {
+    const double magnitude = RealMagnitude(d.leading, d.kept, d.place + d.exponent);
+    if (std::isinf(magnitude)) return Fail(result, ErrorCode::Overflow);
+    real = d.negative ? -magnitude : magnitude;
   }
-
-  if (target == NumberTarget::Whole32) {
-    // Values this far out round outside the range whatever their fraction.
-    if (!(std::fabs(real) < 2147483650.0)) {
-      Fail(result, ErrorCode::Overflow);
-      return result;
-    }
-    const double rounded = NearestWhole(real);
-    if (rounded < INT32_MIN || rounded > INT32_MAX) {
-      Fail(result, ErrorCode::Overflow);
-      return result;
-    }
-    result.whole = static_cast<int32_t>(rounded);
-    return result;
-  }
+  if (target == NumberTarget::Whole32) return RoundToWhole32(real, result);
   const float single = static_cast<float>(real);
-  if (std::isinf(single)) {
-    Fail(result, ErrorCode::Overflow);
+  if (std::isinf(single)) return Fail(result, ErrorCode::Overflow);
+  result.single = single;
+}
+
+// A decimal number from `pos`, the first character after the leading blanks: scanned, its
+// suffix checked, converted.
+NumberConversion DecimalNumber(std::string_view text, size_t pos, NumberTarget target) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  NumberConversion result;
+  const size_t limit = std::min(text.size(), pos + kNumberLookLimit);
+  if (PlainWholeNumber(s, pos, limit, target, result)) return result;
+  const DecimalParts d = ScanDecimal(s, pos, limit);
+  result.end = d.end;
+  FindTerminator(text, d.pos, limit, result);
+
+  // The exact whole value: digits without point or exponent letter, or nothing taken at all.
+  const bool whole_form = !d.taken || (d.digits > 0 && !d.point && !d.exponent_letter);
+  const uint64_t whole_ceiling = d.negative ? uint64_t{1} << 31 : INT32_MAX;
+  const bool exact_whole = whole_form && !d.dropped && d.kept <= 10 && d.leading <= whole_ceiling;
+  const int64_t magnitude_whole = exact_whole ? static_cast<int64_t>(d.leading) : 0;  // at most 2^31
+  const int64_t whole = d.negative ? -magnitude_whole : magnitude_whole;
+
+  if (!FitsSuffix(d, exact_whole, whole)) {
+    Fail(result, ErrorCode::TypeMismatch);
     return result;
   }
-  result.single = single;
+  ConvertDecimal(d, exact_whole, whole, target, result);
   return result;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/run_end.h"
+#include "console/failure.h"
 
 // Characters are code page 437 bytes, taken as unsigned char throughout.
 

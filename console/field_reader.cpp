@@ -1,23 +1,18 @@
 // field_reader.cpp: open files read as a sequence of fields: the buffered byte source with its
 // pushback and end of data, the cutting of number and text fields (held only as far as their
-// conversion can look), and the open and read failures of the file system turned into the
-// tool's messages.
+// conversion can look), and the failure classes of the platform's opens and reads turned
+// into the tool's messages.
 #include "console/field_reader.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "console/failure.h"
 #include "console/field_conversion.h"
-#include "console/run_end.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -26,9 +21,6 @@ constexpr int kHighestFileNumber = 255;
 // Larger than the 512 bytes a block used to be: fewer system calls, the same fields.
 constexpr size_t kBlockSize = 64 * 1024;
 
-// How long a FIFO may stay without a writer before its drive counts as not ready. A writer
-// started alongside the tool (the other end of a pipeline) opens well within it.
-constexpr int kWriterWaitMs = 3000;
 // Bytes 0 in a row beyond which the data is no text: far more than any text file holds, and
 // little time to read. Without it a device of endless zeros would be read for ever.
 constexpr size_t kMostDroppedInARow = size_t{1} << 20;
@@ -45,7 +37,7 @@ constexpr uint8_t kComma = 44;
 
 // One open file number.
 struct OpenFile {
-  int handle = -1;                    // the system's descriptor; -1 while the number is free
+  platform::FileHandle handle = platform::kNoFile;  // kNoFile while the number is free
   std::unique_ptr<uint8_t[]> buffer;  // the block last read
   size_t fill = 0;                    // bytes in the buffer
   size_t next = 0;                    // the next byte of the buffer to take
@@ -55,52 +47,33 @@ struct OpenFile {
 
 std::array<OpenFile, kHighestFileNumber + 1> open_files;  // indexed by file number
 
-// How the file system's refusals of an open or a read are reported.
+// How the platform's failure classes of an open or a read are reported.
 struct Refusal {
-  int error;  // errno
+  platform::FileStatus status;
   ErrorCode code;
 };
 
-// errno        message                                  the refusal it stands for
+// class                                   message
 constexpr Refusal kRefusals[] = {
-    {ENOENT, ErrorCode::FileNotFound},                   // no such file
-    {ENAMETOOLONG, ErrorCode::FileNotFound},             // a name no file can have
-    {ENOTDIR, ErrorCode::PathNotFound},                  // a directory of the path is not one
-    {ELOOP, ErrorCode::PathNotFound},                    // the path's links run in a circle
-    {EMFILE, ErrorCode::TooManyFiles},                   // no free handle in the process
-    {ENFILE, ErrorCode::TooManyFiles},                   // no free handle in the system
-    {EACCES, ErrorCode::PathFileAccessError},            // access denied
-    {EPERM, ErrorCode::PathFileAccessError},             // access denied by the file's flags
-    {EISDIR, ErrorCode::PathFileAccessError},            // a directory, not a file
-    {EINVAL, ErrorCode::PathFileAccessError},            // the file refuses an ordinary read
-    {EOVERFLOW, ErrorCode::PathFileAccessError},         // too large for this handle
-    {EFBIG, ErrorCode::PathFileAccessError},             // too large for this handle
-    {ETXTBSY, ErrorCode::PermissionDenied},              // held exclusively by another program
-    {EWOULDBLOCK, ErrorCode::PermissionDenied},          // a lock of another program (EAGAIN)
-    {EBUSY, ErrorCode::PermissionDenied},                // in use by another program
-    {EDEADLK, ErrorCode::PermissionDenied},              // waiting for the lock would deadlock
-    {ENOLCK, ErrorCode::PermissionDenied},               // no lock to be had
-    {EIO, ErrorCode::DeviceIoError},                     // the drive failed
-    {ESTALE, ErrorCode::DeviceIoError},                  // the network drive lost the file
-    {ENXIO, ErrorCode::DeviceUnavailable},               // the unit asked for does not exist
-    {ENODEV, ErrorCode::DeviceUnavailable},              // no such device
-    {ENOMEDIUM, ErrorCode::DiskNotReady},                // no disk in the drive
-    {ETIMEDOUT, ErrorCode::DiskNotReady},                // a network drive that does not answer
-    {EHOSTDOWN, ErrorCode::DiskNotReady},                // a network drive that is down
-    {ENOTCONN, ErrorCode::DiskNotReady},                 // a network drive not connected
-    {EMEDIUMTYPE, ErrorCode::DiskMediaError},            // a medium the drive cannot read
-    {EUCLEAN, ErrorCode::DiskMediaError},                // the file system on it is damaged
-    {EBADMSG, ErrorCode::DiskMediaError},                // the data on it fails its checksum
-    {ENOMEM, ErrorCode::OutOfMemory},                    // the system has no memory for it
+    {platform::FileStatus::NotFound, ErrorCode::FileNotFound},
+    {platform::FileStatus::PathNotFound, ErrorCode::PathNotFound},
+    {platform::FileStatus::TooManyFiles, ErrorCode::TooManyFiles},
+    {platform::FileStatus::AccessDenied, ErrorCode::PathFileAccessError},
+    {platform::FileStatus::Locked, ErrorCode::PermissionDenied},
+    {platform::FileStatus::DriveFailed, ErrorCode::DeviceIoError},
+    {platform::FileStatus::NoSuchUnit, ErrorCode::DeviceUnavailable},
+    {platform::FileStatus::NotReady, ErrorCode::DiskNotReady},
+    {platform::FileStatus::MediaError, ErrorCode::DiskMediaError},
+    {platform::FileStatus::NoMemory, ErrorCode::OutOfMemory},
 };
 // Any other refusal of an open is "File not found"; of a read, a failure of the drive.
 constexpr ErrorCode kOtherOpenRefusal = ErrorCode::FileNotFound;
 constexpr ErrorCode kOtherReadRefusal = ErrorCode::DeviceIoError;
 
-// The message for errno `error`, or `otherwise` when the table does not name it.
-ErrorCode RefusalCode(int error, ErrorCode otherwise) {
+// The message for the failure class `status`, or `otherwise` when the table does not name it.
+ErrorCode RefusalCode(platform::FileStatus status, ErrorCode otherwise) {
   for (const Refusal& refusal : kRefusals) {
-    if (refusal.error == error) return refusal.code;
+    if (refusal.status == status) return refusal.code;
   }
   return otherwise;
 }
@@ -127,15 +100,15 @@ constexpr RunBytes kRunBytes = MakeRunBytes();
 
 // Frees the number and gives back the handle; closing answers nothing we could act on.
 void Release(OpenFile& file) {
-  if (file.handle < 0) return;  // free already
-  close(file.handle);
+  if (file.handle == platform::kNoFile) return;  // free already
+  platform::CloseDataFile(file.handle);
   file = OpenFile{};
 }
 
 // The open file behind a number, or "Bad file name or number".
 OpenFile& OpenFileFor(int file_number) {
   if (file_number < kLowestFileNumber || file_number > kHighestFileNumber ||
-      open_files[file_number].handle < 0) {
+      open_files[file_number].handle == platform::kNoFile) {
     RaiseError(ErrorCode::BadFileNameOrNumber);
   }
   return open_files[file_number];
@@ -144,16 +117,13 @@ OpenFile& OpenFileFor(int file_number) {
 // Reads the next block; a read that brings nothing is the end of the data. A refused read
 // closes the file before the run ends.
 void Refill(OpenFile& file) {
-  ssize_t got;
-  do {
-    got = read(file.handle, file.buffer.get(), kBlockSize);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    int error = errno;
+  size_t got = 0;
+  const platform::FileStatus status = platform::ReadDataFile(file.handle, file.buffer.get(), kBlockSize, got);
+  if (status != platform::FileStatus::Ok) {
     Release(file);
-    RaiseError(RefusalCode(error, kOtherReadRefusal));
+    RaiseError(RefusalCode(status, kOtherReadRefusal));
   }
-  file.fill = static_cast<size_t>(got);
+  file.fill = got;
   file.next = 0;
   if (got == 0) file.at_end = true;
 }
@@ -376,37 +346,6 @@ std::optional<float> PlainNumberInBuffer(OpenFile& file) {
   return static_cast<float>(value);
 }
 
-// Opens the file for reading without waiting: neither a FIFO without a writer nor a device
-// that is not ready may hold the open up. A refusal ends the run with its message.
-int OpenHandle(const std::string& path) {
-  int handle;
-  do {
-    handle = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) RaiseError(RefusalCode(errno, kOtherOpenRefusal));
-  return handle;
-}
-
-// Whether a writer has the FIFO open, or has had it, waiting up to kWriterWaitMs for one to
-// appear. The wait ends early when bytes come or a writer leaves; bytes the last look brings
-// stay in the buffer.
-bool WriterCame(OpenFile& file) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriterWaitMs);
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd watch{file.handle, POLLIN, 0};
-    const int ready = poll(&watch, 1, static_cast<int>(std::max<decltype(left)>(0, left)));
-    if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) break;
-  }
-  // Nothing came in time. With no writer a read gives the end at once; a writer that holds
-  // the FIFO open without writing yet makes it refuse to wait instead.
-  const ssize_t got = read(file.handle, file.buffer.get(), kBlockSize);
-  if (got > 0) file.fill = static_cast<size_t>(got);
-  return got != 0;
-}
-
 }  // namespace
 
 void OpenForReading(std::string_view name, int file_number, CallerPlace caller) {
@@ -416,26 +355,16 @@ void OpenForReading(std::string_view name, int file_number, CallerPlace caller) 
     RaiseError(ErrorCode::BadFileNameOrNumber);
   }
   OpenFile& file = open_files[file_number];
-  if (file.handle >= 0) RaiseError(ErrorCode::FileAlreadyOpen);
+  if (file.handle != platform::kNoFile) RaiseError(ErrorCode::FileAlreadyOpen);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBlockSize]);
   if (!buffer) RaiseError(ErrorCode::OutOfMemory);
-  const int handle = OpenHandle(std::string(name));
-  struct stat facts;
-  const bool known = fstat(handle, &facts) == 0;
-  // A directory opens here but is no file to read: refuse it at the open, as the name is.
-  if (known && S_ISDIR(facts.st_mode)) {
-    close(handle);
-    RaiseError(RefusalCode(EISDIR, kOtherOpenRefusal));
-  }
+  platform::FileHandle handle = platform::kNoFile;
+  size_t got = 0;
+  const platform::FileStatus status = platform::OpenDataFile(name, handle, buffer.get(), kBlockSize, got);
+  if (status != platform::FileStatus::Ok) RaiseError(RefusalCode(status, kOtherOpenRefusal));
   file.handle = handle;
   file.buffer = std::move(buffer);
-  if (known && S_ISFIFO(facts.st_mode) && !WriterCame(file)) {
-    Release(file);
-    RaiseError(ErrorCode::DiskNotReady);
-  }
-  // From here reads wait for their bytes: a writer that holds a FIFO open is a slow disk.
-  const int flags = fcntl(handle, F_GETFL);
-  if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+  file.fill = got;  // what came with the wait for a pipe's writer
 }
 
 float ReadNumberField(int file_number, CallerPlace caller) {

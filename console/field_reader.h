@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_end.h"
+#include "console/failure.h"
 
 // Opens the named file for reading as `file_number` (1..255); a failure ends the run with the
-// message of its class ("File not found", "Path not found", "Too many files", ...). A FIFO
-// waits at most 3 seconds for a writer to appear, then gives "Disk not ready".
+// message of its class ("File not found", "Path not found", "Too many files", ...). A pipe
+// that no writer comes to within the platform's few seconds gives "Disk not ready".
 void OpenForReading(std::string_view name, int file_number, CallerPlace caller = {});
 
 // For both reads, more than 1 MiB of bytes 0 in a row is no text: "Disk-media error".

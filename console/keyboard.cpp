@@ -4,8 +4,9 @@
 #include <deque>
 #include <vector>
 
+#include "console/console_facts.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -14,7 +15,22 @@ constexpr size_t kTypeAheadLimit = 1 << 16;
 
 std::deque<platform::Key> type_ahead;
 bool pause_pending = false;
+bool no_keyboard = false;  // the platform's last wait found no keyboard: no key can come
 std::vector<platform::Key> arrived;
+
+// Takes in every key typed so far (breaks and the pause key included, and a key whose bytes
+// are still arriving), as PumpKeyboard does, but waiting at most until `deadline_ms`; so that
+// the next PumpKeyboard reports only keys that go down after.
+void TakeKeysTypedSoFar(int64_t deadline_ms) {
+  for (;;) {
+    int64_t left = deadline_ms - platform::MonotonicMs();
+    if (left <= 0) return;
+    if (PumpKeyboard(0)) continue;  // more may wait behind a break or the pause key
+    if (no_keyboard || !platform::KeyIncomplete()) return;
+    // The rest of a key begun before, or the end of the wait that makes an Esc a lone one.
+    PumpKeyboard(static_cast<int>(left));
+  }
+}
 
 }  // namespace
 
@@ -29,6 +45,7 @@ void QueueKey(platform::Key key) {
 bool PumpKeyboard(int timeout_ms) {
   arrived.clear();
   platform::InputEvents events = platform::WaitForInput(timeout_ms, arrived);
+  no_keyboard = events.no_keyboard;
   for (platform::Key key : arrived) QueueKey(key);
   if (events.break_pressed) {
     type_ahead.clear();
@@ -38,14 +55,14 @@ bool PumpKeyboard(int timeout_ms) {
   return events.key_down || events.break_pressed || events.pause_pressed || !arrived.empty();
 }
 
-void TakeKeysTypedSoFar(int64_t deadline_ms) {
+void AwaitKeyDown(int timeout_ms) {
+  const int64_t deadline = platform::MonotonicMs() + timeout_ms;
+  PresentScreen();
+  TakeKeysTypedSoFar(deadline);
   for (;;) {
-    int64_t left = deadline_ms - platform::MonotonicMs();
-    if (left <= 0) return;
-    if (PumpKeyboard(0)) continue;  // more may wait behind a break or the pause key
-    if (!platform::KeyIncomplete()) return;
-    // The rest of a key begun before, or the end of the wait that makes an Esc a lone one.
-    PumpKeyboard(static_cast<int>(left));
+    int64_t left = deadline - platform::MonotonicMs();
+    if (left <= 0 || no_keyboard) return;
+    if (PumpKeyboard(static_cast<int>(left))) return;
   }
 }
 
@@ -61,10 +78,10 @@ bool TakeKey(platform::Key& key) {
 }
 
 bool AwaitKeyboard() {
-  if (!platform::Console().has_display) return false;
+  if (!HasDisplay()) return false;
   PresentScreen();
   PumpKeyboard(-1);
-  return true;
+  return !no_keyboard;
 }
 
 platform::Key ReadKey() {

@@ -11,10 +11,9 @@
 // reports whether a key went down meanwhile. A break empties the type-ahead and leaves
 // the break key in it; the pause key is remembered for line entry.
 bool PumpKeyboard(int timeout_ms);
-// Takes in every key typed so far (breaks and the pause key included, and a key whose bytes
-// are still arriving), as PumpKeyboard does, but waiting at most until `deadline_ms` of
-// platform::MonotonicMs; so that the next PumpKeyboard reports only keys that go down after.
-void TakeKeysTypedSoFar(int64_t deadline_ms);
+// Shows the screen and waits `timeout_ms`, or until a key goes down; keys typed before the
+// call do not count, and every key, those before included, stays in the type-ahead.
+void AwaitKeyDown(int timeout_ms);
 // Keys waiting in the type-ahead.
 size_t KeysWaiting();
 // The key at position `index` of the type-ahead (0 the oldest), without taking it.

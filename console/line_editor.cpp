@@ -6,7 +6,7 @@
 #include <array>
 
 #include "console/text_screen.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // line_entry.h: one line typed and edited key by key, split into fields and converted.
 #pragma once
 
-#include "console/run_end.h"
+#include "console/failure.h"
 
 #include <cstdint>
 #include <span>

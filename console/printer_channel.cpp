@@ -3,10 +3,9 @@
 // printout and of the run, and its failures.
 #include "console/printer_channel.h"
 
-#include "console/run_end.h"
+#include "console/failure.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
-#include "platform/printer_port.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -91,11 +90,6 @@ void SendByte(uint8_t byte, bool in_line_end) {
 }
 
 }  // namespace
-
-void RouteToPrinter(CallerPlace caller) {
-  ServiceCall call(caller);
-  RouteRequestTo(OutputDevice::Printer);
-}
 
 int PrinterColumn() { return channel.column; }
 

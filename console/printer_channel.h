@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-#include "console/run_end.h"
-
-// Sends the rest of the current output request to the printer.
-void RouteToPrinter(CallerPlace caller = {});
+#include "console/failure.h"
 
 // What the output requests need of the printer device.
 inline constexpr int kPrinterWidth = 80;

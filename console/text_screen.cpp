@@ -1,40 +1,38 @@
 // text_screen.cpp: the text screen's cells and cursor, the writing rules (wrap pending, the
-// scroll region, control codes), and the output requests with their devices.
+// scroll region, control codes), the screen's output stream (the cells, or standard output
+// when that is not the console), the screen's own requests, and the direct console output
+// of the endings.
 #include "console/text_screen.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <string>
 
-#include "console/printer_channel.h"
-#include "console/run_end.h"
+#include "console/console_facts.h"
 
 namespace {
 
+// Rows and columns are bytes on the PC: no value above this addresses a cell, however
+// large the screen.
+constexpr int kLargestAddress = 255;
+constexpr int kTabPitch = 8;
+constexpr uint8_t kKeyLabelAttribute = 7;
+
 TextScreen screen;
-bool output_to_screen = true;  // false: the screen's output stream is standard output
-int stdout_position = 0;       // bytes since the last of the codes 10 to 13 on standard output
+int stdout_position = 0;  // bytes since the last of the codes 10 to 13 on standard output
 
-// The request under way.
-struct OutputRequest {
-  OutputDevice device = OutputDevice::Screen;
-  bool has_format = false;
-  std::string format;
-  size_t field_start = 0;      // where the digit positions begin in the format
-  size_t field_positions = 0;  // how many there are
-};
-OutputRequest request;
-
+// The attribute byte of the current colours: foreground's low four bits, background's low
+// three, and bit 7 for the blinking foregrounds 16 to 31.
 uint8_t CurrentAttribute() {
   return static_cast<uint8_t>((screen.foreground & 15) | ((screen.background & 7) << 4) |
                               (screen.foreground >= 16 ? 128 : 0));
 }
 
+// The cell at `row`, `column` (both from 1).
 platform::Cell& CellAt(int row, int column) {
   return screen.image.cells[static_cast<size_t>((row - 1) * screen.width + (column - 1))];
 }
 
+// Every cell of `row` a blank in `attr`.
 void BlankRow(int row, uint8_t attr) {
   for (int col = 1; col <= screen.width; ++col) CellAt(row, col) = {' ', attr};
 }
@@ -51,6 +49,7 @@ void ScrollRegion() {
   ++screen.scroll_count;
 }
 
+// Column 1 of the next row; from the region's last row, or the bottom row, the region scrolls.
 void NewLine() {
   screen.column = 1;
   if (screen.row == screen.height) {
@@ -63,6 +62,7 @@ void NewLine() {
   }
 }
 
+// Stores a printable character at the cursor, after the line break that wrap pending defers.
 void PutGlyph(uint8_t ch) {
   if (screen.column == screen.width + 1) NewLine();
   CellAt(screen.row, screen.column) = {ch, CurrentAttribute()};
@@ -71,6 +71,33 @@ void PutGlyph(uint8_t ch) {
 
 bool InScrollRegion(int row) { return row >= 1 && row <= screen.height - 1; }
 
+// Code 28: one cell right; from the last column to the next row's first inside the region.
+void CursorRight() {
+  const int w = screen.width;
+  int col = std::min(screen.column, w);
+  if (col < w) {
+    screen.column = col + 1;
+  } else if (InScrollRegion(screen.row + 1)) {
+    ++screen.row;
+    screen.column = 1;
+  } else {
+    screen.column = col;
+  }
+}
+
+// Code 29: one cell left; from the first column to the row above's last inside the region.
+void CursorLeft() {
+  int col = std::min(screen.column, screen.width);
+  if (col > 1) {
+    screen.column = col - 1;
+  } else if (InScrollRegion(screen.row) && InScrollRegion(screen.row - 1)) {
+    --screen.row;
+    screen.column = screen.width;
+  }
+}
+
+// The region and the bottom row blank in the current colours (or the key labels there),
+// cursor at 1,1.
 void ClearCells() {
   uint8_t attr = CurrentAttribute();
   for (int row = 1; row < screen.height; ++row) BlankRow(row, attr);
@@ -84,6 +111,8 @@ void ClearCells() {
   screen.image.scrolled = 0;
 }
 
+// One character of the screen's stream as a byte of redirected standard output: both line
+// codes as 13 10, the position counted in bytes since the last of the codes 10 to 13.
 void WriteStdoutByte(uint8_t ch) {
   if (ch == 10 || ch == 13) {
     static const uint8_t kLineEnd[2] = {13, 10};
@@ -101,112 +130,54 @@ void WriteStdoutByte(uint8_t ch) {
   }
 }
 
-// The device of the current request: width, position on the line, characters, line end.
-int DeviceWidth() { return request.device == OutputDevice::Printer ? kPrinterWidth : screen.width; }
-int DevicePosition() {
-  return request.device == OutputDevice::Printer ? PrinterColumn() : ScreenLinePosition();
-}
-void DeviceChar(uint8_t ch) {
-  if (request.device == OutputDevice::Printer) {
-    SendPrinterByte(ch);
-  } else {
-    WriteOutputChar(ch);
+// The teletype's line feed: the next row, or at the bottom the whole screen up by one.
+void DirectLineFeed() {
+  if (screen.row < screen.height) {
+    ++screen.row;
+    return;
   }
-}
-void DeviceLineEnd() {
-  if (request.device == OutputDevice::Printer) {
-    SendPrinterLineEnd();
-  } else {
-    WriteScreenLineEnd();
-  }
-}
-
-void EndRequest() {
-  request.device = OutputDevice::Screen;
-  request.has_format = false;
-  request.format.clear();
-}
-
-// The characters of `value` through a field of `positions` digit places.
-std::string FormatNumber(float value, int positions) {
-  double magnitude = std::floor(std::fabs(static_cast<double>(value)) + 0.5);
-  bool negative = value < 0 && magnitude != 0;
-  char digits[48];
-  std::snprintf(digits, sizeof digits, "%s%.0f", negative ? "-" : "", magnitude);
-  std::string text = digits;
-  if (static_cast<int>(text.size()) > positions) return "%" + text;
-  return std::string(static_cast<size_t>(positions) - text.size(), ' ') + text;
+  auto& cells = screen.image.cells;
+  auto w = static_cast<std::ptrdiff_t>(screen.width);
+  std::copy(cells.begin() + w, cells.end(), cells.begin());
+  BlankRow(screen.height, CurrentAttribute());
+  screen.image.scrolled = 0;
 }
 
 }  // namespace
 
 TextScreen& Screen() { return screen; }
 
-void ResetTextScreen(int width, int height, bool to_screen) {
+void ResetTextScreen(int width, int height) {
   screen = TextScreen{};
   screen.width = std::max(width, 1);
   screen.height = std::max(height, 2);
   screen.image.width = screen.width;
   screen.image.height = screen.height;
   screen.image.cells.assign(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height), platform::Cell{});
-  output_to_screen = to_screen;
   stdout_position = 0;
-  request = OutputRequest{};
 }
 
 void WriteScreenChar(uint8_t ch) {
-  const int w = screen.width;
   switch (ch) {
-    case 7:
-      platform::RingBell();
-      break;
+    case 7: platform::RingBell(); break;
     case 9:
       do {
         PutGlyph(' ');
-      } while (screen.column % 8 != 1);
+      } while (screen.column % kTabPitch != 1);
       break;
     case 10:
-    case 13:
-      NewLine();
-      break;
-    case 11:
-      screen.row = 1;
-      screen.column = 1;
-      break;
-    case 12:
-      ClearCells();
-      break;
-    case 28: {
-      int col = std::min(screen.column, w);
-      if (col < w) {
-        screen.column = col + 1;
-      } else if (InScrollRegion(screen.row + 1)) {
-        ++screen.row;
-        screen.column = 1;
-      } else {
-        screen.column = col;
-      }
-      break;
-    }
-    case 29: {
-      int col = std::min(screen.column, w);
-      if (col > 1) {
-        screen.column = col - 1;
-      } else if (InScrollRegion(screen.row) && InScrollRegion(screen.row - 1)) {
-        --screen.row;
-        screen.column = w;
-      }
-      break;
-    }
+    case 13: NewLine(); break;
+    case 11: PlaceScreenCursor(1, 1); break;
+    case 12: ClearCells(); break;
+    case 28: CursorRight(); break;
+    case 29: CursorLeft(); break;
     case 30:
       if (InScrollRegion(screen.row) && screen.row > 1) --screen.row;
       break;
     case 31:
       if (InScrollRegion(screen.row) && screen.row < screen.height - 1) ++screen.row;
       break;
-    default:
-      PutGlyph(ch);
-      break;
+    default: PutGlyph(ch); break;
   }
 }
 
@@ -216,7 +187,7 @@ void PlaceScreenCursor(int row, int column) {
 }
 
 void WriteOutputChar(uint8_t ch) {
-  if (output_to_screen) {
+  if (OutputIsConsole()) {
     WriteScreenChar(ch);
   } else {
     WriteStdoutByte(ch);
@@ -225,10 +196,10 @@ void WriteOutputChar(uint8_t ch) {
 
 void WriteScreenLineEnd() { WriteOutputChar(13); }
 
-int ScreenLinePosition() { return output_to_screen ? screen.column - 1 : stdout_position; }
+int ScreenLinePosition() { return OutputIsConsole() ? screen.column - 1 : stdout_position; }
 
 void DrawKeyLabelLine() {
-  BlankRow(screen.height, 7);
+  BlankRow(screen.height, kKeyLabelAttribute);
   if (!screen.key_label_line) return;
   int pitch = std::max(screen.width / 10, 1);
   for (int k = 1; k <= 10; ++k) {
@@ -236,7 +207,7 @@ void DrawKeyLabelLine() {
     std::string label = std::to_string(k);
     for (char ch : label) {
       if (col > screen.width) break;
-      CellAt(screen.height, col++) = {static_cast<uint8_t>(ch), 7};
+      CellAt(screen.height, col++) = {static_cast<uint8_t>(ch), kKeyLabelAttribute};
     }
   }
 }
@@ -252,41 +223,6 @@ void SetForeground(int16_t colour, CallerPlace caller) {
   screen.foreground = static_cast<uint8_t>(colour);
 }
 
-void PrintText(std::string_view text, TextEnding ending, CallerPlace caller) {
-  ServiceCall call(caller);
-  if (request.has_format) RaiseError(ErrorCode::TypeMismatch);
-  if (!text.empty()) {
-    int n = static_cast<int>(std::min<size_t>(text.size(), 100000));
-    int p = DevicePosition();
-    if ((n >= 256 || n > DeviceWidth() - p) && p != 0) DeviceLineEnd();
-    for (char ch : text) DeviceChar(static_cast<uint8_t>(ch));
-  }
-  if (ending == TextEnding::EndLine) {
-    DeviceLineEnd();
-    EndRequest();
-  }
-}
-
-void EndOutput(CallerPlace caller) {
-  ServiceCall call(caller);
-  EndRequest();
-}
-
-void TabToColumn(int16_t column, CallerPlace caller) {
-  ServiceCall call(caller);
-  int width = DeviceWidth();
-  int n = std::max<int>(column, 0);
-  if (n > width) n %= width;
-  int target = n == 0 ? 0 : n - 1;
-  int p = DevicePosition();
-  int blanks = target - p;
-  if (target < p) {
-    DeviceLineEnd();
-    blanks = target;
-  }
-  for (int i = 0; i < blanks; ++i) DeviceChar(' ');
-}
-
 int16_t CursorRow(CallerPlace caller) {
   ServiceCall call(caller);
   if (screen.column == screen.width + 1) {
@@ -298,47 +234,16 @@ int16_t CursorRow(CallerPlace caller) {
 
 void MoveCursor(int16_t row, int16_t column, CallerPlace caller) {
   ServiceCall call(caller);
-  bool row_ok = row >= 1 && row <= 255 &&
+  bool row_ok = row >= 1 && row <= kLargestAddress &&
                 (row <= screen.height - 1 || (row == screen.height && !screen.key_label_line));
-  bool column_ok = column >= 1 && column <= 255 && column <= screen.width;
+  bool column_ok = column >= 1 && column <= kLargestAddress && column <= screen.width;
   if (!row_ok || !column_ok) RaiseError(ErrorCode::IllegalFunctionCall);
   screen.row = row;
   screen.column = column;
 }
 
-void SetNumberFormat(std::string_view format, CallerPlace caller) {
-  ServiceCall call(caller);
-  size_t first = format.find('#');
-  if (format.empty() || first == std::string_view::npos) RaiseError(ErrorCode::IllegalFunctionCall);
-  size_t last = format.find_first_not_of('#', first);
-  size_t positions = (last == std::string_view::npos ? format.size() : last) - first;
-  if (positions >= 25) RaiseError(ErrorCode::IllegalFunctionCall);
-  request.has_format = true;
-  request.format.assign(format);
-  request.field_start = first;
-  request.field_positions = positions;
-}
-
-void PrintNumber(float value, TextEnding ending, CallerPlace caller) {
-  ServiceCall call(caller);
-  if (!request.has_format) RaiseError(ErrorCode::IllegalFunctionCall);
-  std::string_view format = request.format;
-  std::string text(format.substr(0, request.field_start));
-  text += FormatNumber(value, static_cast<int>(request.field_positions));
-  text += format.substr(request.field_start + request.field_positions);
-  for (char ch : text) DeviceChar(static_cast<uint8_t>(ch));
-  if (ending == TextEnding::EndLine) {
-    DeviceLineEnd();
-    EndRequest();
-  }
-}
-
-void RouteRequestTo(OutputDevice device) { request.device = device; }
-
-void AbandonOutputRequest() { EndRequest(); }
-
 void WriteDirect(std::string_view text) {
-  if (!output_to_screen) {
+  if (!OutputIsConsole()) {
     platform::WriteOutput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     return;
   }
@@ -351,29 +256,21 @@ void WriteDirect(std::string_view text) {
     } else if (ch == 7) {
       platform::RingBell();
     } else if (ch == 10) {
-      if (screen.row < screen.height) {
-        ++screen.row;
-      } else {
-        auto& cells = screen.image.cells;
-        auto w = static_cast<std::ptrdiff_t>(screen.width);
-        std::copy(cells.begin() + w, cells.end(), cells.begin());
-        BlankRow(screen.height, CurrentAttribute());
-        screen.image.scrolled = 0;
-      }
+      DirectLineFeed();
     } else {
       CellAt(screen.row, screen.column) = {ch, CurrentAttribute()};
       if (screen.column < screen.width) {
         ++screen.column;
       } else {
         screen.column = 1;
-        WriteDirect("\n");
+        DirectLineFeed();
       }
     }
   }
 }
 
 void PresentScreen() {
-  if (!platform::Console().has_display) return;
+  if (!HasDisplay()) return;
   auto& image = screen.image;
   image.cursor_row = screen.row;
   image.cursor_column = std::min(screen.column, screen.width);

@@ -1,37 +1,30 @@
-// text_screen.h: the console's text screen and the output requests that write to it (or,
-// after RouteToPrinter, to the printer; or to standard output when that is not the console).
+// text_screen.h: the console's text screen: its cells and cursor, the screen's own requests
+// (clear, colour, cursor), the stream of characters the output requests write to it (the
+// cells, or standard output when that is not the console), and the direct console output of
+// the endings. A device of the output requests (output_request.h), like the printer.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "console/run_end.h"
-#include "platform/console_device.h"
+#include "console/failure.h"
+#include "platform/platform.h"
 
-enum class TextEnding { Continue, EndLine };
+// The screen's requests: they act on the screen at once, whatever device the request under
+// way writes to. Each opens a ServiceCall with its caller.
 
-// Output requests. Each opens a ServiceCall with its caller.
+// Every cell of the scroll region and then of the bottom row a blank in the current colours
+// (the key labels on the bottom row while they are shown); the cursor to row 1, column 1.
 void ClearScreen(CallerPlace caller = {});
+// The foreground of later characters and blanks, 0..31 (16 and up blink); the background
+// stays. "Illegal function call" for any other colour.
 void SetForeground(int16_t colour, CallerPlace caller = {});
-void PrintText(std::string_view text, TextEnding ending,
-               CallerPlace caller = {});
-void EndOutput(CallerPlace caller = {});
-void TabToColumn(int16_t column, CallerPlace caller = {});
+// The row the next character written to the screen goes to: the cursor's, or while wrap is
+// pending the next one (the region's last row at most). Changes nothing.
 int16_t CursorRow(CallerPlace caller = {});
-void MoveCursor(int16_t row, int16_t column,
-                CallerPlace caller = {});
-void SetNumberFormat(std::string_view format,
-                     CallerPlace caller = {});
-void PrintNumber(float value, TextEnding ending,
-                 CallerPlace caller = {});
-
-// The device the current request writes to.
-enum class OutputDevice { Screen, Printer };
-// Sends the rest of the current request to `device` (the printer channel routes with it).
-void RouteRequestTo(OutputDevice device);
-// Drops the request under way (device back to the screen, format dropped); used by the
-// fatal report.
-void AbandonOutputRequest();
+// Places the cursor at `row`, `column`, ending any wrap pending: rows 1..H-1, row H while the
+// key labels are off, columns 1..W. "Illegal function call" elsewhere, the cursor left as it was.
+void MoveCursor(int16_t row, int16_t column, CallerPlace caller = {});
 
 // The screen state, for line entry, the endings and tests.
 struct TextScreen {
@@ -46,9 +39,9 @@ struct TextScreen {
   platform::ScreenImage image;  // the cells as the renderer sees them
 };
 TextScreen& Screen();
-// Sets up the screen for a display of the given size (cells blank in 7 on 0, cursor 1,1)
-// and where the output goes. Called at start, and by tests.
-void ResetTextScreen(int width, int height, bool output_to_screen);
+// Sets up the screen for a display of the given size: cells blank in 7 on 0, cursor 1,1
+// (StartConsole does, at start).
+void ResetTextScreen(int width, int height);
 
 // Places the screen cursor without the checks of MoveCursor (line entry's own moves).
 void PlaceScreenCursor(int row, int column);

@@ -39,8 +39,7 @@ const DataFileInMemory& TheDataFile() {
     if (made.handle < 0) std::abort();
     fs::remove(made.dir / kDataFileName);
     fs::create_symlink("/proc/self/fd/" + std::to_string(made.handle), made.dir / kDataFileName);
-    ResetTextScreen(80, 25, true);  // reports land in the screen cells, not on the fuzzer's output
-    TrapEndingForTesting(true);
+    StartConsole({false, true, true, 80, 25});  // reports land in the screen cells, not on the fuzzer's output
     SetUpTables();  // once, as in a run: loading only writes the tables, so what an input
                     // left there changes nothing for the next
     return made;
@@ -66,12 +65,8 @@ void CheckEnded(const RunEnded& ended) {
 
 // Loads the data file as the tool does.
 void LoadWhole() {
-  try {
-    LoadBreedingData();
-  } catch (const RunEnded& ended) {
-    CheckEnded(ended);
-    return;
-  }
+  const RunEnded ended = RunUntilEnd(LoadBreedingData);
+  if (ended.ended) return CheckEnded(ended);
   for (int n = 1; n <= kKindCount; ++n) {
     if (SpeciesName(n).size() != 10) std::abort();
   }
@@ -80,7 +75,7 @@ void LoadWhole() {
 // Reads fields straight from the reader, number or text as the script's bits say, with text
 // lengths from the script too.
 void ReadByScript(const uint8_t* script, size_t script_size) {
-  try {
+  const RunEnded ended = RunUntilEnd([script, script_size] {
     OpenForReading(kDataFileName, 1);
     for (size_t i = 0; i < script_size; ++i) {
       if (script[i] & 1) {
@@ -91,9 +86,8 @@ void ReadByScript(const uint8_t* script, size_t script_size) {
       }
     }
     CloseFile(1);
-  } catch (const RunEnded& ended) {
-    CheckEnded(ended);
-  }
+  });
+  if (ended.ended) CheckEnded(ended);
   CloseAllFiles();
 }
 

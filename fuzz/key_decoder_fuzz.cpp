@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "console/line_editor.h"
+#include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "platform/terminal_caps.h"
+#include "platform/posix_terminfo.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void CheckInputs(const std::vector<Input>& inputs, size_t stream_size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   static const bool screen_ready = [] {
-    ResetTextScreen(80, 25, true);
+    StartConsole({false, true, true, 80, 25});
     return true;
   }();
   (void)screen_ready;

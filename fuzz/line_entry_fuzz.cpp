@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/line_editor.h"
+#include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/keys.h"
 
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const int width = data[0] % 80 + 1;
   const int height = data[1] % 24 + 2;
-  ResetTextScreen(width, height, true);
+  StartConsole({false, true, true, width, height});
   PlaceScreenCursor(data[2] % (height - 1) + 1, 1);
   const int prompt_length = data[3] % (2 * width + 3);
   const bool echo = (data[3] & 0x80) == 0 || width > 40;

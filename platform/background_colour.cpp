@@ -1,5 +1,5 @@
-// background_colour.cpp: the colour answer parsed, relative luminance and contrast as WCAG
-// defines them, and the light-background test against xterm's yellows.
+// background_colour.cpp: the colour question, its answer parsed, relative luminance and
+// contrast as WCAG defines them, and the light-background test against xterm's yellows.
 #include "platform/background_colour.h"
 
 #include <cmath>
@@ -76,6 +76,18 @@ double ContrastRatio(Rgb a, Rgb b) {
 
 bool TooLightForPcColours(Rgb background, int colors) {
   return ContrastRatio(colors >= 16 ? kBrightYellow : kYellow, background) < kLeastContrast;
+}
+
+std::string_view AskBackgroundColour(BackgroundQuestion& q, int colors) {
+  q.asked = colors >= 8;
+  return q.asked ? kBackgroundQuery : std::string_view();
+}
+
+bool TakeBackgroundAnswer(BackgroundQuestion& q, const Input& answer, int colors) {
+  // The protocol's own answer comes before the device attributes: the colour may still come.
+  if (!q.asked || answer.kind == InputKind::kProtocolAnswer) return false;
+  q.asked = false;
+  return answer.kind == InputKind::kBackgroundAnswer && TooLightForPcColours(answer.colour, colors);
 }
 
 }  // namespace platform

@@ -1,12 +1,15 @@
-// key_decoder.cpp: the key tables (PC scan codes by key and modifier) and the decoder.
+// key_decoder.cpp: the terminal's key strings and the common forms to PC keys, reports kept
+// apart from keys, and the keyboard protocol's events handed to its own decoder.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/kitty_keys.h"
+#include "platform/background_colour.h"
+#include "platform/csi_fields.h"
+#include "platform/keyboard_protocol.h"
 
 namespace platform {
 namespace {
@@ -15,53 +18,12 @@ namespace {
 // for the keyboard protocol's longest key events (key, alternates, modifiers, text).
 constexpr size_t kLongestSequence = 64;
 
-enum KeyId {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kCenter,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab, kKeyCount
-};
-enum Column { kPlain, kShift, kCtrl, kAlt };
-static_assert(kKeyCount == static_cast<int>(NamedKey::kCount) && kF1 == static_cast<int>(NamedKey::kF1) &&
-              kBackTab == static_cast<int>(NamedKey::kBackTab));
-static_assert(kAlt == static_cast<int>(Modifier::kAlt) && kShift == static_cast<int>(Modifier::kShift));
+using enum NamedKey;
+using enum Modifier;
 
-// PC scan codes of the keys without a character; 0: the PC has none (an unknown key).
-// key          plain shift ctrl alt
-constexpr uint8_t kScans[kKeyCount][4] = {
-    /* Up     */ {72, 72, 141, 152},
-    /* Down   */ {80, 80, 145, 160},
-    /* Left   */ {75, 75, 115, 155},
-    /* Right  */ {77, 77, 116, 157},
-    /* Home   */ {71, 71, 119, 151},
-    /* End    */ {79, 79, 117, 159},
-    /* PgUp   */ {73, 73, 132, 153},
-    /* PgDn   */ {81, 81, 118, 161},
-    /* Ins    */ {82, 82, 146, 162},
-    /* Del    */ {83, 83, 147, 163},
-    /* Center */ {76, 76, 143, 0},
-    /* F1     */ {59, 84, 94, 104},
-    /* F2     */ {60, 85, 95, 105},
-    /* F3     */ {61, 86, 96, 106},
-    /* F4     */ {62, 87, 97, 107},
-    /* F5     */ {63, 88, 98, 108},
-    /* F6     */ {64, 89, 99, 109},
-    /* F7     */ {65, 90, 100, 110},
-    /* F8     */ {66, 91, 101, 111},
-    /* F9     */ {67, 92, 102, 112},
-    /* F10    */ {68, 93, 103, 113},
-    /* F11    */ {133, 135, 137, 139},
-    /* F12    */ {134, 136, 138, 140},
-    /* BackTab*/ {15, 15, 15, 15},
-};
-
-// The PC key for `id` with a modifier.
-Key ScanKey(int id, Column column) {
-  uint8_t scan = kScans[id][column];
-  return scan ? Key{0, scan} : kUnknownKey;
-}
-
-// Column from a modifier parameter: xterm's (1 + shift 1, alt 2, ctrl 4, meta 8), or the
-// keyboard protocol's, whose lock bits change no key of the cursor block.
-Column ColumnOf(int mod) {
+// The PC's column from a modifier parameter: xterm's (1 + shift 1, alt 2, ctrl 4, meta 8),
+// or the keyboard protocol's, whose lock bits change no key of the cursor block.
+Modifier ColumnOf(int mod) {
   KeyModifiers m = ModifiersOf(mod);
   if (m.ctrl) return kCtrl;
   if (m.alt || m.super) return kAlt;
@@ -71,8 +33,8 @@ Column ColumnOf(int mod) {
 
 struct CapKey {
   const char* cap;
-  int id;
-  Column column;
+  NamedKey key;
+  Modifier modifier;
 };
 // terminfo capability  key      modifier
 constexpr CapKey kCapKeys[] = {
@@ -93,7 +55,7 @@ constexpr CapKey kCapKeys[] = {
 };
 
 // The Linux console's F1-F5, which no generic rule reads ('[' ends a CSI sequence).
-constexpr std::pair<const char*, int> kFixedForms[] = {
+constexpr std::pair<const char*, NamedKey> kFixedForms[] = {
     {"\x1b[[A", kF1}, {"\x1b[[B", kF2}, {"\x1b[[C", kF3}, {"\x1b[[D", kF4}, {"\x1b[[E", kF5},
 };
 
@@ -105,15 +67,16 @@ bool KeyOfCap(const std::string& cap, Key& key) {
   }
   for (const CapKey& ck : kCapKeys) {
     if (cap == ck.cap) {
-      key = ScanKey(ck.id, ck.column);
+      key = NamedPcKey(ck.key, ck.modifier);
       return true;
     }
   }
   if (cap.size() >= 3 && cap.compare(0, 2, "kf") == 0) {
     int n = std::atoi(cap.c_str() + 2);
     if (n < 1 || n > 63) return false;
-    static constexpr Column kGroups[] = {kPlain, kShift, kCtrl, kCtrl, kAlt, kAlt};
-    key = ScanKey(kF1 + (n - 1) % 12, kGroups[(n - 1) / 12]);
+    // kf13 on are F1 to F12 again with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+    static constexpr Modifier kGroups[] = {kPlain, kShift, kCtrl, kCtrl, kAlt, kAlt};
+    key = NamedPcKey(NamedKeyAfter(kF1, (n - 1) % 12), kGroups[(n - 1) / 12]);
     return true;
   }
   return false;
@@ -136,8 +99,8 @@ bool IsReport(std::string_view params, std::string_view intermediates, char fina
 // Appends what a report means to the console: the answers to the tool's own questions.
 void Report(std::string_view params, char final, std::vector<Input>& out) {
   if (params.empty() || params[0] != '?') return;
-  if (final == 'u') out.push_back(Input{InputKind::kProtocolAnswer, Key{}});
-  if (final == 'c') out.push_back(Input{InputKind::kDeviceAnswer, Key{}});
+  if (final == 'u') out.push_back(EventInput(InputKind::kProtocolAnswer));
+  if (final == 'c') out.push_back(EventInput(InputKind::kDeviceAnswer));
 }
 
 // What OscAnswer returns for bytes that are no answer (Alt+] and the keys after it).
@@ -190,7 +153,7 @@ void GenericKey(bool ss3, std::string_view params, char final, std::vector<Input
   const int p0 = f.At(0);
   if (final == '~') {
     if (ss3) return emit(kUnknownKey);
-    int id;
+    NamedKey id;
     switch (p0) {
       case 1: case 7: id = kHome; break;
       case 2: id = kIns; break;
@@ -198,37 +161,37 @@ void GenericKey(bool ss3, std::string_view params, char final, std::vector<Input
       case 4: case 8: id = kEnd; break;
       case 5: id = kPgUp; break;
       case 6: id = kPgDn; break;
-      case 11: case 12: case 13: case 14: case 15: id = kF1 + p0 - 11; break;
-      case 17: case 18: case 19: case 20: case 21: id = kF6 + p0 - 17; break;
+      case 11: case 12: case 13: case 14: case 15: id = NamedKeyAfter(kF1, p0 - 11); break;
+      case 17: case 18: case 19: case 20: case 21: id = NamedKeyAfter(kF6, p0 - 17); break;
       case 23: id = kF11; break;
       case 24: id = kF12; break;
       case 57427: id = kCenter; break;  // the keypad's middle key in the keyboard protocol
       default: return emit(kUnknownKey);
     }
-    return emit(ScanKey(id, ColumnOf(f.At(1, 1))));
+    return emit(NamedPcKey(id, ColumnOf(f.At(1, 1))));
   }
   int mod = f.count >= 2 ? f.At(1, 1) : (ss3 && f.count == 1 ? p0 : 1);
   if (!ss3 && f.count == 1 && p0 > 1) return emit(kUnknownKey);
-  Column column = ColumnOf(mod);
+  Modifier column = ColumnOf(mod);
   switch (final) {
-    case 'A': return emit(ScanKey(kUp, column));
-    case 'B': return emit(ScanKey(kDown, column));
-    case 'C': return emit(ScanKey(kRight, column));
-    case 'D': return emit(ScanKey(kLeft, column));
-    case 'H': return emit(ScanKey(kHome, column));
-    case 'F': return emit(ScanKey(kEnd, column));
-    case 'E': return emit(ScanKey(kCenter, column));
-    case 'P': return emit(ScanKey(kF1, column));
-    case 'Q': return emit(ScanKey(kF2, column));
-    case 'R': return emit(ScanKey(kF3, column));
-    case 'S': return emit(ScanKey(kF4, column));
-    case 'Z': return emit(ss3 ? kUnknownKey : ScanKey(kBackTab, kPlain));
+    case 'A': return emit(NamedPcKey(kUp, column));
+    case 'B': return emit(NamedPcKey(kDown, column));
+    case 'C': return emit(NamedPcKey(kRight, column));
+    case 'D': return emit(NamedPcKey(kLeft, column));
+    case 'H': return emit(NamedPcKey(kHome, column));
+    case 'F': return emit(NamedPcKey(kEnd, column));
+    case 'E': return emit(NamedPcKey(kCenter, column));
+    case 'P': return emit(NamedPcKey(kF1, column));
+    case 'Q': return emit(NamedPcKey(kF2, column));
+    case 'R': return emit(NamedPcKey(kF3, column));
+    case 'S': return emit(NamedPcKey(kF4, column));
+    case 'Z': return emit(ss3 ? kUnknownKey : NamedPcKey(kBackTab, kPlain));
     default: break;
   }
   // rxvt: shifted arrows as CSI a-d, ctrl arrows as SS3 a-d.
   if (f.count == 0 && final >= 'a' && final <= 'd') {
-    static constexpr int kArrows[] = {kUp, kDown, kRight, kLeft};
-    return emit(ScanKey(kArrows[final - 'a'], ss3 ? kCtrl : kShift));
+    static constexpr NamedKey kArrows[] = {kUp, kDown, kRight, kLeft};
+    return emit(NamedPcKey(kArrows[final - 'a'], ss3 ? kCtrl : kShift));
   }
   if (ss3 && f.count == 0) {
     // The keypad in application mode.
@@ -285,103 +248,126 @@ int Utf8Length(std::string_view s, char32_t& cp) {
   return len;
 }
 
-// Decodes one key (or report) at the start of `s`, appends what it was to `out`, and
-// returns the bytes it used; 0 when `s` is the start of a longer key and `final` is false.
-size_t DecodeOne(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+// What a decoding step returns while the bytes so far may be the start of a longer key.
+constexpr size_t kNeedMore = 0;
+
+// The terminal's own key strings at the start of `s` (an Esc and more): the longest that
+// matches, unless a longer one may still come. The bytes used, kNeedMore, or nothing when
+// none matches.
+std::optional<size_t> TableKey(const KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+  size_t best = 0;
+  Key key;
+  for (const auto& [seq, k] : d.table) {
+    if (seq.size() > s.size()) {
+      if (!final && seq.compare(0, s.size(), s) == 0) return kNeedMore;
+    } else if (seq.size() > best && s.compare(0, seq.size(), seq) == 0) {
+      best = seq.size();
+      key = k;
+    }
+  }
+  if (best == 0) return std::nullopt;
+  out.push_back(KeyInput(key));
+  return best;
+}
+
+// `ESC [` or `ESC O` and what follows: its parameter and intermediate bytes, and its final
+// byte. Gives the bytes used, or kNeedMore.
+size_t DecodeSequence(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
   auto emit = [&out](Key key) { out.push_back(KeyInput(key)); };
-  auto b = static_cast<uint8_t>(s[0]);
-  if (b == 0x1b) {
-    if (s.size() == 1) {
-      if (!final) return 0;
-      emit(Key{27, 0});
-      return 1;
+  const auto c = static_cast<uint8_t>(s[1]);
+  size_t i = 2;
+  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
+  size_t params_end = i;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
+  if (i > kLongestSequence) {
+    // No key is this long: swallow it rather than wait without end. Cut off by the end
+    // of the read, its rest is dropped as it comes, so that the keys after it do not
+    // depend on where the reads end.
+    emit(kUnknownKey);
+    if (i == s.size() && !final) {
+      d.dropping = i > params_end ? Dropping::kIntermediates : Dropping::kParameters;
     }
-    // The terminal's own strings: the longest that matches, unless a longer one may come.
-    size_t best = 0;
-    Key key;
-    for (const auto& [seq, k] : d.table) {
-      if (seq.size() > s.size()) {
-        if (!final && seq.compare(0, s.size(), s) == 0) return 0;
-      } else if (seq.size() > best && s.compare(0, seq.size(), seq) == 0) {
-        best = seq.size();
-        key = k;
-      }
-    }
-    if (best) {
-      emit(key);
-      return best;
-    }
-    auto c = static_cast<uint8_t>(s[1]);
-    if (c == ']') {
-      size_t used = OscAnswer(s, out, final);
-      if (used != kNoAnswer) return used;
-    }
-    if (c == '[' || c == 'O') {
-      size_t i = 2;
-      while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
-      size_t params_end = i;
-      while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
-      if (i > kLongestSequence) {
-        // No key is this long: swallow it rather than wait without end. Cut off by the end
-        // of the read, its rest is dropped as it comes, so that the keys after it do not
-        // depend on where the reads end.
-        emit(kUnknownKey);
-        if (i == s.size() && !final) {
-          d.dropping = i > params_end ? Dropping::kIntermediates : Dropping::kParameters;
-        }
-        bool ends = i < s.size() && s[i] >= 0x40 && s[i] <= 0x7e;
-        return ends ? i + 1 : i;
-      }
-      if (i == s.size()) {
-        if (!final) return 0;
-        emit(s.size() == 2 ? AltKey(c) : kUnknownKey);  // Alt+[ or Alt+O, or a torn sequence
-        return s.size();
-      }
-      auto f = static_cast<uint8_t>(s[i]);
-      if (f < 0x40 || f > 0x7e) {
-        emit(kUnknownKey);  // broken off by a control or high byte, which is decoded anew
-        return i;
-      }
-      SequenceInput(c == 'O', s.substr(2, params_end - 2), s.substr(params_end, i - params_end),
-                    static_cast<char>(f), out);
-      return i + 1;
-    }
-    if (c == 13) {
-      emit(Key{0, 28});  // Alt+Enter
-      return 2;
-    }
-    if (c == 127 || c == 8) {
-      emit(Key{0, 14});  // Alt+Backspace
-      return 2;
-    }
-    if (c == 9) {
-      emit(Key{0, 165});  // Alt+Tab
-      return 2;
-    }
-    if (c >= 0x20 && c < 0x7f) {
-      emit(AltKey(c));
-      return 2;
-    }
-    emit(Key{27, 0});  // Esc, and the next byte is a key of its own
+    bool ends = i < s.size() && s[i] >= 0x40 && s[i] <= 0x7e;
+    return ends ? i + 1 : i;
+  }
+  if (i == s.size()) {
+    if (!final) return kNeedMore;
+    emit(s.size() == 2 ? AltKey(c) : kUnknownKey);  // Alt+[ or Alt+O, or a torn sequence
+    return s.size();
+  }
+  auto f = static_cast<uint8_t>(s[i]);
+  if (f < 0x40 || f > 0x7e) {
+    emit(kUnknownKey);  // broken off by a control or high byte, which is decoded anew
+    return i;
+  }
+  SequenceInput(c == 'O', s.substr(2, params_end - 2), s.substr(params_end, i - params_end),
+                static_cast<char>(f), out);
+  return i + 1;
+}
+
+// Esc and the byte `c` after it, as Alt with that key; gives the bytes used.
+size_t AltWith(uint8_t c, std::vector<Input>& out) {
+  Key key;
+  if (c == 13) {
+    key = Key{0, scan::kAltEnter};
+  } else if (c == 127 || c == 8) {
+    key = Key{0, scan::kAltBackspace};
+  } else if (c == 9) {
+    key = Key{0, scan::kAltTab};
+  } else if (c >= 0x20 && c < 0x7f) {
+    key = AltKey(c);
+  } else {
+    out.push_back(KeyInput(Key{27, 0}));  // Esc, and the next byte is a key of its own
     return 1;
   }
-  if (b >= 0x80) {
-    char32_t cp = 0;
-    int len = Utf8Length(s, cp);
-    if (len < 0 && !final) return 0;
-    if (len <= 0) {
-      emit(Key{b, 0});  // not UTF-8: the byte is its own code page 437 code
-      return 1;
-    }
-    emit(CharacterKey(cp));
-    return static_cast<size_t>(len);
+  out.push_back(KeyInput(key));
+  return 2;
+}
+
+// What starts with Esc: Esc alone (once no more can come), the terminal's own strings, an
+// answer to an OSC question, a CSI or SS3 sequence, or Alt with a key.
+size_t DecodeEscape(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+  if (s.size() == 1) {
+    if (!final) return kNeedMore;
+    out.push_back(KeyInput(Key{27, 0}));
+    return 1;
   }
+  if (std::optional<size_t> used = TableKey(d, s, final, out)) return *used;
+  auto c = static_cast<uint8_t>(s[1]);
+  if (c == ']') {
+    size_t used = OscAnswer(s, out, final);
+    if (used != kNoAnswer) return used;
+  }
+  if (c == '[' || c == 'O') return DecodeSequence(d, s, final, out);
+  return AltWith(c, out);
+}
+
+// A byte from 0x80 up: the UTF-8 character it starts, or itself as a code page 437 code.
+size_t DecodeHighByte(std::string_view s, bool final, std::vector<Input>& out) {
+  char32_t cp = 0;
+  int len = Utf8Length(s, cp);
+  if (len < 0 && !final) return kNeedMore;
+  if (len <= 0) {
+    out.push_back(KeyInput(Key{static_cast<uint8_t>(s[0]), 0}));  // not UTF-8
+    return 1;
+  }
+  out.push_back(KeyInput(CharacterKey(cp)));
+  return static_cast<size_t>(len);
+}
+
+// Decodes one key (or report) at the start of `s`, appends what it was to `out`, and
+// returns the bytes it used; kNeedMore when `s` is the start of a longer key and `final`
+// is false.
+size_t DecodeOne(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
+  auto b = static_cast<uint8_t>(s[0]);
+  if (b == 0x1b) return DecodeEscape(d, s, final, out);
+  if (b >= 0x80) return DecodeHighByte(s, final, out);
   if (b == 0) {
-    emit(Key{0, 3});  // Ctrl+@
+    out.push_back(KeyInput(Key{0, scan::kCtrlAt}));
   } else if (b == 127) {
-    emit(Key{8, 0});  // Backspace
+    out.push_back(KeyInput(Key{8, 0}));  // Backspace
   } else {
-    emit(Key{b, 0});
+    out.push_back(KeyInput(Key{b, 0}));
   }
   return 1;
 }
@@ -413,7 +399,7 @@ void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
       continue;
     }
     size_t used = DecodeOne(d, s.substr(at), final, out);
-    if (used == 0) break;
+    if (used == kNeedMore) break;
     at += used;
   }
   d.pending.erase(0, at);
@@ -422,32 +408,9 @@ void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
 
 }  // namespace
 
-Key AltKey(uint8_t ch) {
-  static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (ch >= 'a' && ch <= 'z') return Key{0, kLetters[ch - 'a']};
-  if (ch >= 'A' && ch <= 'Z') return Key{0, kLetters[ch - 'A']};
-  if (ch >= '1' && ch <= '9') return Key{0, static_cast<uint8_t>(120 + ch - '1')};
-  if (ch == ' ') return Key{' ', 0};
-  // other keys of the main block  key   scan
-  static constexpr std::pair<char, uint8_t> kOthers[] = {
-      {'0', 129}, {'-', 130}, {'=', 131}, {'[', 26}, {']', 27}, {';', 39},
-      {'\'', 40}, {'`', 41},  {'\\', 43}, {',', 51}, {'.', 52}, {'/', 53},
-  };
-  for (auto [c, scan] : kOthers) {
-    if (c == static_cast<char>(ch)) return Key{0, scan};
-  }
-  return kUnknownKey;
-}
-
-Key CharacterKey(char32_t ch) {
-  int code = Cp437FromUnicode(ch);
-  return code >= 32 ? Key{static_cast<uint8_t>(code), 0} : kUnknownKey;
-}
-
 void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
   d = KeyDecoder{};
-  for (const auto& [seq, id] : kFixedForms) d.table.emplace_back(seq, ScanKey(id, kPlain));
+  for (const auto& [seq, id] : kFixedForms) d.table.emplace_back(seq, NamedPcKey(id, kPlain));
   for (const auto& entry : caps.keys) {
     const auto& seq = entry.second;
     Key key;
@@ -458,10 +421,6 @@ void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
   }
   std::sort(d.table.begin(), d.table.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-}
-
-Key NamedPcKey(NamedKey key, Modifier modifier) {
-  return ScanKey(static_cast<int>(key), static_cast<Column>(modifier));
 }
 
 void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Input>& out) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_device.h"
 #include "platform/cursor_moves.h"
+#include "platform/screen_image.h"
 #include "platform/terminal_caps.h"
 
 namespace platform {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_terminfo.h"
+
 namespace {
 
 using platform::Input;

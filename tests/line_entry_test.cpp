@@ -48,12 +48,11 @@ class LineEntryTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    SetConsoleRouting({true, true, true});
+    StartConsole(kWholeConsole);
     DiscardTypeAhead();
   }
   void TearDown() override {
     DiscardTypeAhead();
-    SetConsoleRouting({});
     ScreenTest::TearDown();
   }
   static void Type(const Keys& keys) {
@@ -259,7 +258,7 @@ TEST_F(LineEntryTest, LeftFromTheFirstCellOfARowGoesToTheRowAbove) {
 // On a terminal of few rows a long entry scrolls its first cells off the top; an edit there
 // changes the text, and the rows still shown keep showing their own part of it.
 TEST_F(LineEntryTest, EditsAboveTheTopRowLeaveTheRowsShownInStep) {
-  ResetTextScreen(20, 4, true);  // rows 1-3 scroll, row 4 is the key-label line
+  StartConsole({true, true, true, 20, 4});  // rows 1-3 scroll, row 4 is the key-label line
   At(3, 1);
   WriteScreenChar('P');
   EntryState entry = StartEntry(true);
@@ -290,15 +289,12 @@ TEST_P(BreakTest, BreakWritesAfterTheTextAndEndsWithStatus0) {
   At(5, 1);
   Type(GetParam().keys);
   Type({"ignored", kEnter});
-  int status = -1;
-  try {
+  const RunEnded ended = RunUntilEnd([] {
     int32_t value = 0;
     const std::array<EntryTarget, 1> target{EntryTarget{EntryTarget::Kind::Whole32, &value, nullptr}};
-    SetConsoleRouting({true, false, true});  // no key wait: output is not the console here
     PromptAndRead("P", false, target);
-  } catch (const RunEnded& ended) {
-    status = ended.exit_status;
-  }
+  });
+  int status = ended.ended ? ended.exit_status : -1;
   EXPECT_EQ(status, 0);
   EXPECT_EQ(RowTrimmed(5), "P12*Break*");
   EXPECT_EQ(KeysWaiting(), 0u);
@@ -342,7 +338,7 @@ class RedirectedInputTest : public LineEntryTest {
 };
 
 TEST_F(RedirectedInputTest, LinesEndWithByte13AndByte10DoesNothing) {
-  SetConsoleRouting({false, true, true});
+  StartConsole({false, true, true, 80, 25});
   Feed("25\r\n2\b7\r\n\n\x1b" "9\r");
   EXPECT_EQ(AskNumber({}), 25);
   EXPECT_EQ(AskNumber({}, 7), 7);
@@ -351,7 +347,7 @@ TEST_F(RedirectedInputTest, LinesEndWithByte13AndByte10DoesNothing) {
 }
 
 TEST_F(RedirectedInputTest, EndBeforeByte13IsInputPastEndOfFile) {
-  SetConsoleRouting({false, true, true});
+  StartConsole({false, true, true, 80, 25});
   Feed("25\n");
   EXPECT_EQ(EndCodeOf([&] { AskNumber({}); }), static_cast<int>(ErrorCode::InputPastEndOfFile));
 }
@@ -376,7 +372,7 @@ bool WaitUntilSleeping(pid_t tid, int timeout_ms) {
 // A pipe that its writer made non-blocking, still empty when the entry starts: the entry
 // waits for the bytes instead of taking the empty pipe for the end of the input.
 TEST_F(RedirectedInputTest, AnEmptyNonBlockingPipeIsWaitedFor) {
-  SetConsoleRouting({false, true, true});
+  StartConsole({false, true, true, 80, 25});
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
   saved_ = dup(0);
@@ -399,8 +395,7 @@ TEST_F(RedirectedInputTest, AnEmptyNonBlockingPipeIsWaitedFor) {
 
 TEST_F(RedirectedInputTest, BothRedirectedWritesPromptTextAndLineEndToStdout) {
   StdoutCapture out;
-  ResetTextScreen(80, 25, false);
-  SetConsoleRouting({false, false, false});
+  StartConsole(kNoConsole);
   Feed("x\r25\r");
   int32_t value = 0;
   const std::array<EntryTarget, 1> target{EntryTarget{EntryTarget::Kind::Whole32, &value, nullptr}};
@@ -413,8 +408,7 @@ TEST_F(RedirectedInputTest, BothRedirectedWritesPromptTextAndLineEndToStdout) {
 
 TEST_F(LineEntryTest, RedirectedOutputGetsTheTextWhileTheScreenShowsTheTyping) {
   StdoutCapture out;
-  ResetTextScreen(80, 25, false);
-  SetConsoleRouting({true, false, true});
+  StartConsole({true, false, true, 80, 25});
   At(5, 1);
   Type({"4", "2", kEnter});
   int32_t value = 0;

@@ -19,6 +19,7 @@
 #include "console/field_reader.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -81,16 +82,12 @@ ChildRun RunShortOfMemory(const std::function<void()>& step, bool started = true
   if (pid == 0) {
     dup2(fileno(file), 1);
     if (started) {
-      ResetTextScreen(80, 25, false);
-      SetConsoleRouting({false, false, false});
+      StartConsole({false, false, false, 80, 25});
     }
     LimitMemory();
-    try {
-      step();
-    } catch (const std::bad_alloc&) {
-      RaiseOutOfMemory();
-    }
-    _exit(99);  // not reached: the step runs out of memory
+    const RunEnded ended = RunUntilEnd(step);
+    if (!ended.ended) _exit(99);  // not reached: the step runs out of memory
+    platform::ExitProcess(ended.exit_status);
   }
   ChildRun run;
   int status = 0;

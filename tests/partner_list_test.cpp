@@ -109,7 +109,7 @@ class PartnerListTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    SetConsoleRouting({true, true, true});
+    StartConsole(kWholeConsole);
     DiscardTypeAhead();
     ClosePrinterChannel();
     PrintoutMade = false;
@@ -129,7 +129,6 @@ class PartnerListTest : public ScreenTest {
     ClosePrinterChannel();
     CloseAllFiles();
     DiscardTypeAhead();
-    SetConsoleRouting({});
     unsetenv("NESTMATE_PRINTER");
     fs::current_path(saved_);
     std::error_code ignored;
@@ -150,14 +149,10 @@ class PartnerListTest : public ScreenTest {
   std::string Printed() const { return ReadFile(printer_); }
   // A whole run from start-up with `keys` typed; its exit status and what was printed.
   std::string PrinterAfterRun(std::string_view keys, int* status) {
-    SetConsoleRouting({true, true, false});  // no display: no pause after loading
     Type(keys);
-    try {
-      RunBreedingIndex();
-    } catch (const RunEnded& ended) {
-      *status = ended.exit_status;
-    }
-    // Without a display the type-ahead running dry reads as the break key: 252 must end it.
+    const RunEnded ended = RunUntilEnd(RunBreedingIndex);
+    if (ended.ended) *status = ended.exit_status;
+    // Without a keyboard the type-ahead running dry reads as the break key: 252 must end it.
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row).find("*Break*"), std::string::npos);
     return fs::exists(printer_) ? Printed() : "(no printer output)";
   }

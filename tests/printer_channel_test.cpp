@@ -307,12 +307,7 @@ int FailureInChild(const std::function<bool()>& prepare) {
   pid_t pid = fork();
   if (pid == 0) {
     if (!prepare()) _exit(kSkipped);
-    try {
-      Send("0123456789ABCDEF", TextEnding::EndLine);
-    } catch (const RunEnded& ended) {
-      _exit(ended.error_code);
-    }
-    _exit(0);
+    _exit(RunUntilEnd([] { Send("0123456789ABCDEF", TextEnding::EndLine); }).error_code);
   }
   int status = 0;
   waitpid(pid, &status, 0);

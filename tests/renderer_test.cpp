@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/posix_terminfo.h"
 
 namespace {
 

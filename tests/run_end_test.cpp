@@ -7,6 +7,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "screen_fixture.h"
@@ -26,10 +27,8 @@ ChildRun RunChild(const std::function<void()>& end) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fileno(file), 1);
-    ResetTextScreen(80, 25, false);
-    SetConsoleRouting({false, false, false});
-    end();
-    _exit(99);  // not reached: every end ends the process
+    StartConsole(kNoConsole);
+    platform::ExitProcess(RunUntilEnd(end).exit_status);  // as main ends it
   }
   ChildRun run;
   int wstatus = 0;
@@ -103,19 +102,38 @@ struct KeyWaitCase {
 
 class KeyWaitTest : public ScreenTest, public ::testing::WithParamInterface<KeyWaitCase> {};
 
+// The four lines below the loading line: screen rows 4 to 7, or with standard output
+// redirected the lines it got after the first (and nothing may follow them).
+std::vector<std::string> LinesBelowLoading(const std::string& out, bool output_is_console) {
+  if (output_is_console) return {RowTrimmed(4), RowTrimmed(5), RowTrimmed(6), RowTrimmed(7)};
+  std::vector<std::string> lines;
+  for (size_t at = out.find("\r\n"); at != std::string::npos && lines.size() < 4;) {
+    const size_t next = out.find("\r\n", at + 2);
+    lines.push_back(out.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2));
+    at = next;
+  }
+  lines.resize(4);
+  return lines;
+}
+
 TEST_P(KeyWaitTest, OnlyAConsoleOnBothSidesWaitsForAKey) {
   const KeyWaitCase& c = GetParam();
-  SetConsoleRouting({c.input_is_console, c.output_is_console, true});
+  StdoutCapture out;
+  StartConsole({c.input_is_console, c.output_is_console, true, 80, 25});
   At(3, 1);
   PrintText("Loading program, please wait...", TextEnding::EndLine);
   int status = EndCodeOf([] { RaiseError(ErrorCode::FileNotFound); });
   EXPECT_EQ(status, static_cast<int>(ErrorCode::FileNotFound));
-  EXPECT_EQ(RowTrimmed(4), "");
-  EXPECT_TRUE(RowTrimmed(5).starts_with("File not found in module NESTMATE at address "));
-  EXPECT_EQ(RowTrimmed(6), "");
-  EXPECT_EQ(RowTrimmed(7), c.waits ? "Hit any key to return to system" : "");
-  EXPECT_EQ(Screen().row, c.waits ? 8 : 6);
-  SetConsoleRouting({});
+  const std::vector<std::string> lines = LinesBelowLoading(out.Text(), c.output_is_console);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_TRUE(lines[1].starts_with("File not found in module NESTMATE at address "));
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], c.waits ? "Hit any key to return to system" : "");
+  if (c.output_is_console) {
+    EXPECT_EQ(Screen().row, c.waits ? 8 : 6);
+  } else {
+    EXPECT_TRUE(out.Text().ends_with(lines[1] + "\r\n"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routing, KeyWaitTest,
@@ -123,25 +141,23 @@ INSTANTIATE_TEST_SUITE_P(Routing, KeyWaitTest,
                                            KeyWaitCase{true, false, false}, KeyWaitCase{false, false, false}));
 
 TEST_F(ScreenTest, BreakOnAConsoleWaitsOnTheLineBelow) {
-  SetConsoleRouting({true, true, true});
+  StartConsole(kWholeConsole);
   At(4, 1);
   PrintText("to breed, and press Enter. 252 to quit. 12", TextEnding::Continue);
   QueueKey({'x', 0});
-  try {
-    BreakProgram();
-  } catch (const RunEnded& ended) {
+  const RunEnded ended = RunUntilEnd([] { BreakProgram(); });
+  if (ended.ended) {
     EXPECT_EQ(ended.exit_status, 0);
   }
   EXPECT_EQ(RowTrimmed(4), "to breed, and press Enter. 252 to quit. 12*Break*");
   EXPECT_EQ(RowTrimmed(5), "Hit any key to return to system");
   EXPECT_EQ(KeysWaiting(), 0u);
-  SetConsoleRouting({});
 }
 
 TEST_F(ScreenTest, ReportAbandonsAPrinterRequest) {
   StdoutCapture out;
-  ResetTextScreen(80, 25, false);
-  RouteRequestTo(OutputDevice::Printer);
+  StartConsole(kNoConsole);
+  RouteToPrinter();
   SetNumberFormat("###");
   EXPECT_EQ(EndCodeOf([] { RaiseError(ErrorCode::DeviceFault); }), static_cast<int>(ErrorCode::DeviceFault));
   PrintText("after", TextEnding::EndLine);  // the next request starts on the screen, with no format

@@ -6,11 +6,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "console/output_request.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
-#include "platform/console_device.h"
+#include "platform/platform.h"
+
+// Console facts for tests: which of standard input and output is the console (the display
+// is there whenever one is), on an 80x25 screen.
+inline constexpr platform::ConsoleFacts kScreenOutput{false, true, true, 80, 25};  // input redirected
+inline constexpr platform::ConsoleFacts kWholeConsole{true, true, true, 80, 25};
+inline constexpr platform::ConsoleFacts kNoConsole{false, false, false, 80, 25};  // no terminal at all
 
 // The text of screen row `row` (1-based), trailing blanks included.
 inline std::string RowText(int row) {
@@ -71,20 +79,8 @@ class StdoutCapture {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetTextScreen(80, 25, true);
-    TrapEndingForTesting(true);
-  }
-  void TearDown() override { TrapEndingForTesting(false); }
+  void SetUp() override { StartConsole(kScreenOutput); }
   // Runs `step` and returns the ErrorCode it ended the run with (0 when it did not end).
-  template <typename Step>
-  int EndCodeOf(Step step) {
-    try {
-      step();
-    } catch (const RunEnded& ended) {
-      return ended.error_code;
-    }
-    return 0;
-  }
+  static int EndCodeOf(const std::function<void()>& step) { return RunUntilEnd(step).error_code; }
   static void At(int row, int col) { PlaceScreenCursor(row, col); }
 };

@@ -324,7 +324,7 @@ TEST_F(ScreenTest, ClearScreenDrawsTheKeyLabelsWhenOn) {
 }
 
 TEST_F(ScreenTest, NarrowScreenRefusesTheListColumns) {
-  ResetTextScreen(40, 25, true);
+  StartConsole({false, true, true, 40, 25});
   EXPECT_EQ(EndCodeOf([] { MoveCursor(1, 49); }), static_cast<int>(ErrorCode::IllegalFunctionCall));
   EXPECT_EQ(EndCodeOf([] { MoveCursor(1, 40); }), 0);
 }
@@ -332,7 +332,7 @@ TEST_F(ScreenTest, NarrowScreenRefusesTheListColumns) {
 // Redirected output: bytes, 13 10 for both line codes, nothing wraps, p counts bytes.
 TEST_F(ScreenTest, RedirectedOutputCountsBytesAndNeverWraps) {
   StdoutCapture out;
-  ResetTextScreen(80, 25, false);
+  StartConsole(kNoConsole);
   PrintText("abc", TextEnding::EndLine);
   PrintText(std::string("x\ny\rz"), TextEnding::Continue);
   EXPECT_EQ(ScreenLinePosition(), 1);

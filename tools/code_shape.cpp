@@ -6,8 +6,10 @@
 //
 // ROOT is the source tree (default: the current directory). Prints the arrows, then every
 // cycle and every arrow against the layers (app over console over platform; app reaches
-// platform only from main.cpp), then the N longest functions (default 15). Exits 1 when there
-// is a cycle or an arrow against the layers, so that it can serve as a check.
+// platform only from main.cpp), then every system header that console/ includes (it builds
+// on the platform seam alone: `<x.h>` is the system's, the standard library's are `<x>`),
+// then the N longest functions (default 15). Exits 1 when there is a cycle, an arrow against
+// the layers or a system header in console/, so that it can serve as a check.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,7 @@ std::string ModuleOf(const std::string& path) {
 struct Source {
   std::string path;                   // relative to the root
   std::vector<std::string> includes;  // quoted includes, as written
+  std::vector<std::string> system_headers;  // <x.h> includes, as written
   std::vector<std::string> lines;
 };
 
@@ -57,6 +60,9 @@ std::vector<Source> ReadSources(const fs::path& root) {
       std::ifstream in(entry.path());
       for (std::string line; std::getline(in, line);) {
         source.lines.push_back(line);
+        if (line.starts_with("#include <") && line.find(".h>") != std::string::npos) {
+          source.system_headers.push_back(line.substr(9, line.find('>') - 8));
+        }
         const size_t open = line.find("#include \"");
         if (open != 0) continue;
         const size_t close = line.find('"', open + 10);
@@ -188,10 +194,17 @@ int main(int argc, char** argv) {
   }
   std::printf("against the layers: %zu\n", against.size());
   for (const std::string& a : against) std::printf("  %s\n", a.c_str());
+  std::vector<std::string> system_in_console;
+  for (const Source& source : sources) {
+    if (!source.path.starts_with("console/")) continue;
+    for (const std::string& header : source.system_headers) system_in_console.push_back(source.path + " " + header);
+  }
+  std::printf("system headers in console/: %zu\n", system_in_console.size());
+  for (const std::string& s : system_in_console) std::printf("  %s\n", s.c_str());
   const auto functions = FunctionsOf(sources);
   std::printf("longest functions (lines):\n");
   for (size_t i = 0; i < std::min(longest, functions.size()); ++i) {
     std::printf("  %4d  %s  %s\n", functions[i].lines, functions[i].where.c_str(), functions[i].head.c_str());
   }
-  return cycles.empty() && against.empty() ? 0 : 1;
+  return cycles.empty() && against.empty() && system_in_console.empty() ? 0 : 1;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/failure.h"
 #include "console/field_conversion.h"
-#include "console/run_end.h"
 
 namespace {
 

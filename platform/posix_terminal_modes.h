@@ -1,5 +1,5 @@
-// terminal_modes.h: the keyboard terminal's settings: raw mode for key-by-key reading, and
-// the settings found at start put back exactly.
+// posix_terminal_modes.h: the keyboard terminal's settings: raw mode for key-by-key reading,
+// and the settings found at start put back exactly.
 #pragma once
 
 #include <termios.h>

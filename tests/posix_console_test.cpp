@@ -1,8 +1,8 @@
-// console_device_test.cpp: the console taken over and given back in a real pseudo-terminal:
+// posix_console_test.cpp: the console taken over and given back in a real pseudo-terminal:
 // raw mode and its exact restoration on every kind of end, console detection, keys read
 // through the event loop, Ctrl+Break by SIGINT, size changes, the keyboard protocol switched
 // on only at the terminal's answer and off at the ends, and the Linux console's shift state.
-#include "platform/console_device.h"
+#include "platform/posix_console.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/background_colour.h"
-#include "platform/console_shift_state.h"
-#include "platform/kitty_keys.h"
+#include "platform/keyboard_protocol.h"
+#include "platform/posix_shift_state.h"
 
 namespace {
 
@@ -396,6 +396,31 @@ TEST(ConsoleDevice, NoTerminalAtAllMeansNoDisplay) {
     bool ok = !f.has_display && !f.input_is_console && !f.output_is_console && f.width == 80 &&
               f.height == 25 && !e.key_down && image.scrolled == 0;
     _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Without a terminal a signal's wake-up is still taken by a look at the keyboard: left in the
+// pipe, it would end every wait on redirected standard input at once, for ever.
+TEST(ConsoleDevice, WithoutATerminalALookTakesTheSignalsWakeUp) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();  // no controlling terminal: /dev/tty cannot be opened
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    platform::TakeOverConsole();
+    raise(SIGWINCH);
+    raise(SIGINT);
+    std::vector<Key> keys;
+    platform::InputEvents e = platform::WaitForInput(0, keys);
+    pollfd woken{platform::SignalPipeFd(), POLLIN, 0};
+    bool still_woken = poll(&woken, 1, 0) > 0;
+    platform::GiveBackConsole();
+    _exit(e.no_keyboard && e.break_pressed && !still_woken ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);

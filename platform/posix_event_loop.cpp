@@ -1,5 +1,5 @@
-// event_loop.cpp: the poll behind every wait for keys, the pause timer and signals.
-#include "platform/event_loop.h"
+// posix_event_loop.cpp: the poll behind every wait for keys, the pause timer and signals.
+#include "platform/posix_event_loop.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -1,6 +1,6 @@
-// signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH for a size
-// change), reported through a self-pipe, and the ones that end the run with the terminal
-// given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes); a stop (SIGTSTP) gives the
+// posix_signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH
+// for a size change), reported through a self-pipe, and the ones that end the run with the
+// terminal given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes); a stop (SIGTSTP) gives the
 // terminal back until the run continues, and every continue (SIGCONT) takes it again.
 #pragma once
 
@@ -35,9 +35,9 @@ Continued TakeResumeSignal();
 bool TakeResizeSignal();
 // The bytes an ending handler writes to the terminal before its settings go back.
 void SetEmergencyReset(std::string_view bytes);
-// Gives the terminal back from a handler or any last-ditch path: reset bytes, settings.
-// Async-signal-safe; does nothing when nothing is armed.
-void EmergencyGiveBack();
+// EmergencyGiveBack (platform.h) gives the terminal back from a handler or any last-ditch
+// path: the reset bytes, then the settings. Async-signal-safe; does nothing when nothing is
+// armed.
 // Stops EmergencyGiveBack from touching the terminal (after the normal give-back).
 void DisarmEmergencyGiveBack();
 

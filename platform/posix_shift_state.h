@@ -1,4 +1,4 @@
-// console_shift_state.h: the Linux console's modifier and lock keys as they are now, so
+// posix_shift_state.h: the Linux console's modifier and lock keys as they are now, so
 // that a modifier pressed alone, which sends no byte, can still be seen.
 #pragma once
 

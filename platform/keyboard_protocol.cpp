@@ -1,4 +1,4 @@
-// kitty_keys.cpp: the extended keyboard protocol's key events to PC keys.
+// keyboard_protocol.cpp: the keyboard protocol's negotiation, and its key events to PC keys.
 //
 // The flags pushed, and why: 1 (disambiguate) sends Esc, Alt+key and Ctrl+key as escape
 // codes of their own; 8 (every key as an escape code) adds Enter, Tab, Backspace and the
@@ -8,7 +8,7 @@
 // knowing the layout; 4 (alternate keys) adds the key's place on the standard PC keyboard,
 // so Ctrl+C is still code 3 on a keyboard whose C key types a Cyrillic letter. Not 2 (event
 // types): key releases would only be more bytes to ignore, and repeats come as presses.
-#include "platform/kitty_keys.h"
+#include "platform/keyboard_protocol.h"
 
 #include <algorithm>
 
@@ -71,7 +71,7 @@ constexpr std::pair<char, int> kCtrlCodes[] = {
 };
 
 // Appends an event, or a key.
-void Emit(std::vector<Input>& out, InputKind kind) { out.push_back(Input{kind, Key{}}); }
+void Emit(std::vector<Input>& out, InputKind kind) { out.push_back(EventInput(kind)); }
 void Emit(std::vector<Input>& out, Key key) { out.push_back(KeyInput(key)); }
 
 // Which of the PC's columns of scan codes the modifiers choose (Ctrl before Alt before Shift).
@@ -109,7 +109,7 @@ int AsciiKeyOf(int code, int base) {
 void CtrlKey(int ascii, std::vector<Input>& out) {
   if (ascii >= 'A' && ascii <= 'Z') ascii += 32;
   if (ascii >= 'a' && ascii <= 'z') return Emit(out, Key{static_cast<uint8_t>(ascii - 'a' + 1), 0});
-  if (ascii == '2') return Emit(out, Key{0, 3});  // Ctrl+@
+  if (ascii == '2') return Emit(out, Key{0, scan::kCtrlAt});
   for (auto [ch, code] : kCtrlCodes) {
     if (ch == ascii) return Emit(out, Key{static_cast<uint8_t>(code), 0});
   }
@@ -120,7 +120,7 @@ void CtrlKey(int ascii, std::vector<Input>& out) {
 void KeypadKeyOf(int code, const CsiFields& f, const KeyModifiers& m, std::vector<Input>& out) {
   const KeypadKey& k = kKeypad[code - kKeypadFirst];
   if (k.ch == '\r') {
-    if (m.alt) return Emit(out, Key{0, 166});
+    if (m.alt) return Emit(out, Key{0, scan::kAltKeypadEnter});
     return Emit(out, m.ctrl ? kCtrlEnter : Key{13, 0});
   }
   bool typed = f.count >= 3 && f.sub_count[2] > 0 && f.value[2][0] > 0;
@@ -133,41 +133,31 @@ void KeypadKeyOf(int code, const CsiFields& f, const KeyModifiers& m, std::vecto
 
 }  // namespace
 
-bool ParseCsiFields(std::string_view params, CsiFields& f) {
-  f = CsiFields{};
-  if (params.empty()) return true;
-  f.count = 1;
-  f.sub_count[0] = 1;
-  int field = 0, sub = 0;
-  for (char ch : params) {
-    if (ch == ';') {
-      if (++field >= CsiFields::kFields) return false;
-      sub = 0;
-      f.count = field + 1;
-      f.sub_count[field] = 1;
-    } else if (ch == ':') {
-      if (++sub >= CsiFields::kSubfields) return false;
-      f.sub_count[field] = sub + 1;
-    } else if (ch >= '0' && ch <= '9') {
-      int& v = f.value[field][sub];
-      v = std::min(v * 10 + (ch - '0'), 9999999);
-    } else {
-      return false;
-    }
-  }
-  return true;
+std::string_view AskKeyboardProtocol(ProtocolNegotiation& n, int64_t now_ms) {
+  n.state = ProtocolState::kAsked;
+  n.asked_ms = now_ms;
+  return kKeyboardQuery;
 }
 
-KeyModifiers ModifiersOf(int parameter) {
-  int bits = parameter > 1 ? parameter - 1 : 0;
-  KeyModifiers m;
-  m.shift = bits & 1;
-  m.alt = bits & (2 | 32);
-  m.ctrl = bits & 4;
-  m.super = bits & (8 | 16);
-  m.caps_lock = bits & 64;
-  m.num_lock = bits & 128;
-  return m;
+std::string_view TakeProtocolAnswer(ProtocolNegotiation& n, InputKind answer) {
+  if (n.state != ProtocolState::kAsked) return {};
+  if (answer == InputKind::kDeviceAnswer) {
+    n.state = ProtocolState::kRefused;
+    return {};
+  }
+  n.state = ProtocolState::kOn;
+  return kKeyboardPush;
+}
+
+std::string_view ProtocolGiveBack(const ProtocolNegotiation& n) {
+  return n.state == ProtocolState::kOn ? kKeyboardPop : std::string_view();
+}
+
+std::string ProtocolAfterContinue(const ProtocolNegotiation& n, bool given_back) {
+  if (n.state != ProtocolState::kOn) return {};
+  std::string bytes(given_back ? std::string_view() : kKeyboardPop);
+  bytes += kKeyboardPush;
+  return bytes;
 }
 
 void DecodeProtocolKey(const CsiFields& f, std::vector<Input>& out) {
@@ -179,17 +169,17 @@ void DecodeProtocolKey(const CsiFields& f, std::vector<Input>& out) {
   if (event == kKeyRelease) return;
   switch (code) {
     case 13:  // Enter
-      if (m.alt) return Emit(out, Key{0, 28});
+      if (m.alt) return Emit(out, Key{0, scan::kAltEnter});
       return Emit(out, m.ctrl ? kCtrlEnter : Key{13, 0});
     case 9:  // Tab
-      if (m.alt) return Emit(out, Key{0, 165});
-      if (m.ctrl) return Emit(out, Key{0, 148});
+      if (m.alt) return Emit(out, Key{0, scan::kAltTab});
+      if (m.ctrl) return Emit(out, Key{0, scan::kCtrlTab});
       return Emit(out, m.shift ? Key{0, scan::kShiftTab} : Key{9, 0});
     case 127:  // Backspace
-      if (m.alt) return Emit(out, Key{0, 14});
+      if (m.alt) return Emit(out, Key{0, scan::kAltBackspace});
       return Emit(out, m.ctrl ? kCtrlBackspace : Key{8, 0});
     case 27:  // Esc
-      return Emit(out, m.alt ? Key{0, 1} : Key{27, 0});
+      return Emit(out, m.alt ? Key{0, scan::kAltEsc} : Key{27, 0});
     case kPauseKey:
       return Emit(out, m.ctrl ? InputKind::kBreak : InputKind::kPause);
     case kNumLock:
@@ -202,8 +192,7 @@ void DecodeProtocolKey(const CsiFields& f, std::vector<Input>& out) {
       break;
   }
   if (code >= kFirstFunctionKey && code < kFirstFunctionKey + 12) {
-    return Emit(out, NamedPcKey(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + code - kFirstFunctionKey),
-                                ColumnOf(m)));
+    return Emit(out, NamedPcKey(NamedKeyAfter(NamedKey::kF1, code - kFirstFunctionKey), ColumnOf(m)));
   }
   if (code >= kKeypadFirst && code <= kKeypadLast) return KeypadKeyOf(code, f, m, out);
   // Modifier keys, lock keys, media keys, F13 and beyond: down, but no PC key.

@@ -1,4 +1,5 @@
-// event_loop.h: the one wait of the tool: poll on the keyboard, the signal pipe and a timeout.
+// posix_event_loop.h: the one wait of the tool: poll on the keyboard, the signal pipe and a
+// timeout.
 #pragma once
 
 namespace platform {

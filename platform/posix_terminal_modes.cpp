@@ -1,5 +1,5 @@
-// terminal_modes.cpp: raw mode in, exact settings back.
-#include "platform/terminal_modes.h"
+// posix_terminal_modes.cpp: raw mode in, exact settings back.
+#include "platform/posix_terminal_modes.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
-// console_shift_state.cpp: the Linux console's shift state by TIOCLINUX, its locks by KDGKBLED.
-#include "platform/console_shift_state.h"
+// posix_shift_state.cpp: the Linux console's shift state by TIOCLINUX, its locks by KDGKBLED.
+#include "platform/posix_shift_state.h"
 
 #include <linux/kd.h>
 #include <linux/tiocl.h>

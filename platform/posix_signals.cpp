@@ -1,6 +1,6 @@
-// signals.cpp: the signal handlers, the self-pipe, and the prepared give-back for the ends
-// that come by signal.
-#include "platform/signals.h"
+// posix_signals.cpp: the signal handlers, the self-pipe, and the prepared give-back for the
+// ends that come by signal.
+#include "platform/posix_signals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/terminal_modes.h"
+#include "platform/platform.h"
+#include "platform/posix_terminal_modes.h"
 
 namespace platform {
 namespace {

@@ -1,0 +1,109 @@
+// key_source.cpp: line entry's keys from the type-ahead, or from redirected standard input
+// read ahead in blocks, with a break on the keyboard looked for whenever the input waits.
+#include "console/key_source.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "console/console_facts.h"
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+#include "platform/platform.h"
+
+namespace {
+
+using platform::Key;
+namespace scan = platform::scan;
+
+// Bytes of redirected standard input read ahead; they belong to the next entries.
+struct InputBuffer {
+  std::array<uint8_t, 4096> bytes{};
+  size_t next = 0;
+  size_t filled = 0;
+};
+InputBuffer input;
+
+// Whether the keys come from standard input: it is not the console.
+bool FromStdin() { return !InputIsConsole(); }
+
+// Whether bytes read ahead from standard input are still to be taken.
+bool StdinByteWaiting() { return input.next < input.filled; }
+
+// A break typed on the terminal, or a SIGINT, while the line comes from standard input.
+bool BreakWaitingOnKeyboard() {
+  PumpKeyboard(0);
+  for (size_t i = 0; i < KeysWaiting(); ++i) {
+    Key key = PeekKey(i);
+    if (key == platform::kBreakKey || key == Key{3, 0}) return true;
+  }
+  return false;
+}
+
+// Byte 0 from a file stands for no key at all, not for the empty key code of Ctrl+Break.
+Key KeyOfByte(uint8_t byte) { return byte == 0 ? Key{0, scan::kUnknown} : Key{byte, 0}; }
+
+// The next key from redirected standard input; nothing at its end. A break is looked for
+// whenever the bytes read ahead are used up and again at every interruption of the wait,
+// so that it ends the entry even while a writer keeps the input open and silent.
+std::optional<Key> NextStdinKey() {
+  while (!StdinByteWaiting()) {
+    if (BreakWaitingOnKeyboard()) return platform::kBreakKey;
+    PresentScreen();
+    std::ptrdiff_t got = platform::ReadInput(input.bytes.data(), input.bytes.size());
+    if (got == platform::kInputInterrupted) continue;
+    input.next = 0;
+    input.filled = got > 0 ? static_cast<size_t>(got) : 0;
+    if (got <= 0) return std::nullopt;
+  }
+  return KeyOfByte(input.bytes[input.next++]);
+}
+
+// The next key from the type-ahead. The pause key: nothing happens until one more key,
+// which is dropped; Ins does not end the pause, and a break is not dropped.
+Key NextTypedKey(bool insert_mode) {
+  platform::ScreenImage& image = Screen().image;
+  for (;;) {
+    if (KeysWaiting() == 0 && TakePauseKey()) {
+      Key ended;
+      do {
+        ended = ReadKey();
+      } while (ended == Key{0, scan::kInsert});
+      if (ended == platform::kBreakKey) return ended;
+      continue;
+    }
+    Key key;
+    if (TakeKey(key)) {
+      image.cursor_visible = false;
+      return key;
+    }
+    image.cursor_visible = true;
+    image.cursor_half_block = insert_mode;
+    if (!AwaitKeyboard()) return platform::kBreakKey;
+  }
+}
+
+}  // namespace
+
+std::optional<Key> NextEntryKey(bool insert_mode) {
+  if (FromStdin()) return NextStdinKey();
+  return NextTypedKey(insert_mode);
+}
+
+std::optional<Key> WaitingEntryKey() {
+  if (FromStdin()) {
+    if (!StdinByteWaiting()) return std::nullopt;
+    return KeyOfByte(input.bytes[input.next]);
+  }
+  if (KeysWaiting() == 0) return std::nullopt;
+  return PeekKey(0);
+}
+
+void TakeWaitingEntryKey() {
+  if (FromStdin()) {
+    if (StdinByteWaiting()) ++input.next;
+    return;
+  }
+  Key taken;
+  TakeKey(taken);
+}
