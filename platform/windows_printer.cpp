@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/printer_port.h"
@@ -134,6 +135,35 @@ bool MakeSpoolerPipe(HANDLE& ours, HANDLE& theirs) {
   return true;
 }
 
+// Lets a child inherit `handles` and no other: whatever else of the tool's is inheritable (its
+// standard streams, say) stays out of the spooler, as the POSIX port closes it in the child,
+// so that no pipe of the tool's is held open by a spooler that outlives it.
+class InheritOnly {
+ public:
+  explicit InheritOnly(HANDLE (&handles)[2]) : handles_(handles) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    ready_ = InitializeProcThreadAttributeList(list_, 1, 0, &size) &&
+             UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_, sizeof handles_, nullptr,
+                                       nullptr);
+  }
+  ~InheritOnly() {
+    if (ready_) DeleteProcThreadAttributeList(list_);
+  }
+  InheritOnly(const InheritOnly&) = delete;
+  InheritOnly& operator=(const InheritOnly&) = delete;
+  // The list for STARTUPINFOEXW, or nullptr when the system has none.
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return ready_ ? list_ : nullptr; }
+
+ private:
+  HANDLE (&handles_)[2];
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  bool ready_ = false;
+};
+
 // Starts `command` under the command interpreter with the pipe as its standard input and its
 // standard output and error the null device, so that nothing it says lands on the tool's
 // screen or output. It gets a hidden console of its own (no break from the user's keys
@@ -147,14 +177,19 @@ bool StartSpooler(const std::wstring& command, HANDLE input, PROCESS_INFORMATION
   const std::wstring shell = EnvironmentValue(kShellVariable).value_or(kDefaultShell);
   // /d: no AutoRun commands of the user's; /s /c "...": the command exactly as given.
   std::wstring line = L"\"" + shell + L"\" /d /s /c \"" + command + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = null;
-  startup.hStdError = null;
-  const bool ran = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
-                                  nullptr, nullptr, &startup, &started);
+  HANDLE passed[2] = {input, null};
+  InheritOnly only(passed);
+  STARTUPINFOEXW startup{};
+  startup.lpAttributeList = only.list();
+  startup.StartupInfo.cb = startup.lpAttributeList != nullptr ? sizeof startup : sizeof startup.StartupInfo;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = null;
+  startup.StartupInfo.hStdError = null;
+  DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
+  if (startup.lpAttributeList != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
+  const bool ran = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                  &startup.StartupInfo, &started);
   CloseHandle(null);
   return ran;
 }

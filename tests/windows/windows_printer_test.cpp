@@ -348,6 +348,26 @@ TEST(PrinterSpooler, OneThatNeverEndsIsATimeoutAndIsEndedWithAllItStarted) {
   for (DWORD pid : pids) EXPECT_TRUE(ProcessGone(pid, 5000)) << "process " << pid;
 }
 
+// The spooler inherits no handle of the tool's but its input: a pipe the tool writes to (its
+// standard output, say) ends for its reader when the tool lets go of it, however long the
+// spooler runs on.
+TEST(PrinterSpooler, HoldsNoHandleOfTheToolsOpen) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherited, 0));
+  TempFolder folder;
+  const std::filesystem::path pid_file = folder / L"pids";
+  PrinterEnvironment printer(L"|" + Quoted(ThisProgram()) + L" --hang " + Quoted(pid_file.wstring()), L"1");
+  ASSERT_EQ(platform::OpenPrinterPort(), PrinterStatus::Ok);
+  ASSERT_EQ(HangingPids(pid_file).size(), 2u);  // the spooler and its own child run
+  CloseHandle(write_end);
+  DWORD waiting = 0;
+  EXPECT_FALSE(PeekNamedPipe(read_end, nullptr, 0, nullptr, &waiting, nullptr)) << "a spooler holds the pipe";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  CloseHandle(read_end);
+  EXPECT_EQ(platform::ClosePrinterPort(PrinterWait::UpToTimeout), PrinterStatus::Timeout);
+}
+
 // A spooler that takes nothing: once its pipe is full, the byte times out, and the close
 // then ends the spooler at once.
 TEST(PrinterSpooler, OneThatTakesNothingTimesOutAndIsEndedAtTheClose) {
