@@ -7,10 +7,21 @@
 #include <string>
 #include <thread>
 
+#include "app/data_location.h"
 #include "platform/platform.h"
 #include "windows_fixture.h"
 
 namespace {
+
+// This program started again as `--installed-data OUT` writes the installed data path it
+// finds for itself to OUT and ends, before the tests are even listed.
+const bool kHelperChecked = [] {
+  if (__argc == 3 && std::string(__argv[1]) == "--installed-data") {
+    windows_test::WriteWholeFile(__argv[2], InstalledDataPath());
+    std::exit(0);
+  }
+  return false;
+}();
 
 using windows_test::SeamName;
 using windows_test::TempFolder;
@@ -140,6 +151,27 @@ TEST(ExecutablePath, IsThisProgramsOwnFile) {
   EXPECT_TRUE(tool.is_absolute()) << path;
   EXPECT_EQ(tool.filename(), L"windows_files_test.exe");
   EXPECT_TRUE(std::filesystem::is_regular_file(tool)) << path;
+}
+
+// The data installed beside the executable, in a folder whose name the system's narrow code
+// page cannot hold: the path comes back whole, in UTF-8.
+TEST(InstalledData, IsBesideTheExecutableWhateverItsFolderIsCalled) {
+  TempFolder folder;
+  const std::filesystem::path place = folder / L"\u65e5\u672c-\u03a9";
+  std::filesystem::create_directories(place);
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::filesystem::copy_file(self, place / L"copy.exe");
+  const std::filesystem::path out = folder / L"out.txt";
+  std::wstring line = L"\"" + (place / L"copy.exe").wstring() + L"\" --installed-data \"" + out.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+  ASSERT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  EXPECT_EQ(windows_test::ReadWholeFile(out), SeamName(place / L"nestmate.dat"));
 }
 
 }  // namespace
