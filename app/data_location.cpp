@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "console/program_file.h"
+
 // Where the build installs the data, seen from where it installs the tool
 // ("../share/nestmate/nestmate.dat" by default).
 #ifndef NESTMATE_DATA_FROM_BINDIR
@@ -13,27 +15,34 @@
 
 namespace {
 
-// Whether nothing at all stands at `path`: only then is it worth looking elsewhere. A link
+// A UTF-8 name as a path and back: the seam names files in UTF-8 on every platform, where the
+// narrow forms of std::filesystem take the system's own code page.
+std::filesystem::path PathOf(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+std::string NameOf(const std::filesystem::path& path) {
+  std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// Whether nothing at all stands at `name`: only then is it worth looking elsewhere. A link
 // that leads nowhere, a directory or an unreadable file are there, and fail as they fail.
-bool Absent(const char* path) {
+bool Absent(const std::string& name) {
   std::error_code unknown;  // any other failure to look: something is there
-  return std::filesystem::symlink_status(path, unknown).type() == std::filesystem::file_type::not_found;
+  return std::filesystem::symlink_status(PathOf(name), unknown).type() == std::filesystem::file_type::not_found;
 }
 
 }  // namespace
 
 std::string InstalledDataPath() {
-  // The kernel's own record of the running file: no guess from argv[0] or PATH, and through
-  // any link the tool was started by, to where it really lies.
-  std::error_code failed;
-  std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed || tool.empty()) return {};
-  return (tool.parent_path() / NESTMATE_DATA_FROM_BINDIR).lexically_normal().string();
+  std::string tool = ProgramFilePath();
+  if (tool.empty()) return {};
+  return NameOf((PathOf(tool).parent_path() / NESTMATE_DATA_FROM_BINDIR).lexically_normal());
 }
 
 std::string DataFilePath() {
   if (!Absent(kDataFileName)) return kDataFileName;
   std::string installed = InstalledDataPath();
-  if (installed.empty() || Absent(installed.c_str())) return kDataFileName;
+  if (installed.empty() || Absent(installed)) return kDataFileName;
   return installed;
 }

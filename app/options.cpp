@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "app/data_location.h"
 
@@ -73,16 +72,15 @@ Ask AskOf(std::string_view argument, bool options_ended) {
   return Ask::Operand;
 }
 
-// Writes all of `text` to `fd`; false when the other side refuses it.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;  // a device that takes nothing and says nothing
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+// Writes all of `text` to `stream` and flushes it there; false when the other side refuses
+// it, errno then saying why. The standard streams are untouched until here, so nothing of
+// the run is in their buffers.
+bool WriteAll(std::FILE* stream, std::string_view text) {
+  errno = 0;
+  const bool taken = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  const bool flushed = std::fflush(stream) == 0;
+  if ((!taken || !flushed) && errno == 0) errno = EIO;  // refused without saying why
+  return taken && flushed;
 }
 
 // `argument` as it may go to a terminal: quoted, every byte outside printable ASCII as \xHH,
@@ -104,9 +102,9 @@ std::string Shown(std::string_view argument) {
 // Writes `text` to standard output; the status for a text shown, or a report and a failure
 // status when standard output does not take it.
 int Show(const std::string& text) {
-  if (WriteAll(STDOUT_FILENO, text)) return kShownStatus;
+  if (WriteAll(stdout, text)) return kShownStatus;
   std::string report = std::string("nestmate: cannot write to standard output: ") + std::strerror(errno) + "\n";
-  WriteAll(STDERR_FILENO, report);
+  WriteAll(stderr, report);
   return kUnwritableStatus;
 }
 
@@ -127,7 +125,7 @@ int Refuse(Ask ask, std::string_view argument) {
   report += ask == Ask::UnknownOption ? "unknown option " : "unexpected argument ";
   report += Shown(argument) + "\n";
   report += kUsage;
-  WriteAll(STDERR_FILENO, report);
+  WriteAll(stderr, report);
   return kRefusedStatus;
 }
 
@@ -154,7 +152,7 @@ std::optional<int> EndOnOptions(int argc, char** argv) {
   try {
     return Answer(argc, argv);
   } catch (const std::bad_alloc&) {
-    WriteAll(STDERR_FILENO, "nestmate: out of memory\n");
+    WriteAll(stderr, "nestmate: out of memory\n");
     return kUnwritableStatus;
   }
 }

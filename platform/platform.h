@@ -3,12 +3,13 @@
 // redirected standard input and output, the wait for input, the clock, the printer port, the
 // data file, and the process's end. One header, no system header in it; each platform
 // implements it in files of its own (posix_*.cpp here), so that console/ and app/ build
-// unchanged on another. Failures come back as classes of the seam's own, which the console
+// unchanged on another. Names cross it in UTF-8. Failures come back as classes of the seam's own, which the console
 // services name as errors; every wait but the one for a key has an end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,10 @@ void EmergencyGiveBack();
 void WriteOutputNow(const char* bytes, size_t count);
 // Ends the process with `status` at once.
 [[noreturn]] void ExitNow(int status);
+
+// The full path of the running executable's own file, as the system recorded it when the
+// program started (not a guess from the command line or PATH); empty when it cannot be had.
+std::string ExecutablePath();
 
 // --- The frame out ----------------------------------------------------------------------
 
