@@ -157,9 +157,11 @@ Pane::Pane(const std::string& command, int width, int height, const std::vector<
   // The pane's shell keeps the program's status, then holds the pane as the program left it
   // until the server is killed (tmux's own note of a dead pane would scroll it; and tmux
   // may see the terminal close before it has the status). The sleep only bounds a server
-  // whose test died. No status line: the pane is the whole window.
+  // whose test died. No status line: the pane is the whole window. A Ctrl+C typed reaches
+  // the pane's shell too, as the terminal's SIGINT: the shell's trap keeps it there to note
+  // the status (a trap with a command, unlike an ignored signal, is not handed on to the program).
   const std::string status = (files_.path / "status").string();
-  const std::string shell = "sh -c " + Quoted(command) + "; echo $? > " + Quoted(status + ".part") + " && mv " +
+  const std::string shell = "trap : INT; sh -c " + Quoted(command) + "; echo $? > " + Quoted(status + ".part") + " && mv " +
                             Quoted(status + ".part") + " " + Quoted(status) + "; exec sleep 600";
   const run_command::Result start = run_command::Shell(
       "tmux -L " + Quoted(server_) + " -f /dev/null new-session -d -s pane -x " + std::to_string(width) + " -y " +
