@@ -1,7 +1,9 @@
 // batch_comparison_test.cpp: the Windows build under wine against the Unix build, with
 // standard input and output redirected: the same inputs (the batch cases' answers, editing
-// bytes, breaks and ends of input), data files and refusing outputs through both, and the
-// bytes that come out, the report on standard error included, and the exit status compared.
+// bytes, breaks and ends of input), data files, printers and refusing outputs through both,
+// and the bytes that come out (the report on standard error included, and the printout) and
+// the exit status compared. Only the Unix build's own tests hold expectations: whatever it
+// does is what the Windows build must do.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,8 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using run_command::Quoted;
 
-// Which data file a run finds in its directory.
-enum class Data { Shipped, Missing, Names250, PairTooLarge };
+// Which data file a run finds in its directory: the shipped one, none, one short of a name,
+// one whose first pair is too large, one cut short inside the pairs, one whose first field
+// is no number, a folder of that name.
+enum class Data { Shipped, Missing, Names250, PairTooLarge, CutShort, NotANumber, Folder };
 
 // A run: the bytes on standard input, the data, and what follows the command in the shell
 // (a redirection of standard output; the rest goes to the file that is compared).
@@ -25,9 +29,25 @@ struct BatchRun {
   std::string input;
   Data data = Data::Shipped;
   const char* redirection = "";
+  const char* printer = "";  // NESTMATE_PRINTER, a file in the run's directory; none when empty
 };
 
-// name                          input                                        data              output
+// Every byte from 1 to 255 typed at the prompt, each alone in an entry.
+std::string EveryByte() {
+  std::string input;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\r') input += std::string(1, static_cast<char>(b)) + "\r\n";
+  return input + "252\r\n";
+}
+
+// Every kind asked for in turn, no printout.
+std::string EveryKind() {
+  std::string input;
+  for (int k = 1; k <= 251; ++k) input += std::to_string(k) + "\r\nn\r\n";
+  return input + "252\r\n";
+}
+
+// name                          input                                        data              output  printer
 const BatchRun kRuns[] = {
     {"QuitAtOnce", "252\r\n"},
     {"AnAnswerWithItsList", "25\r\nn\r\n252\r\n"},
@@ -53,26 +73,52 @@ const BatchRun kRuns[] = {
     {"PairTooLargeForATable", "252\r\n", Data::PairTooLarge},
     {"StandardOutputFull", "25\r\nn\r\n252\r\n", Data::Shipped, "> /dev/full"},
     {"StandardOutputClosed", "252\r\n", Data::Shipped, ">&-"},
+    {"EveryKind", EveryKind()},
+    {"EveryByteValue", EveryByte()},
+    {"LongEntry", std::string(300, '7') + "\r\n252\r\n"},
+    {"DataFileCutShort", "252\r\n", Data::CutShort},
+    {"DataFieldNotANumber", "252\r\n", Data::NotANumber},
+    {"DataFileIsAFolder", "252\r\n", Data::Folder},
+    {"PrintedToAFile", "25\r\ny\r\n7\r\ny\r\n252\r\n", Data::Shipped, "", "out.prn"},
+    {"PrintedThenRefused", "25\r\nY\r\n30\r\nq\r\n252\r\n", Data::Shipped, "", "out.prn"},
+    {"PrinterFolderMissing", "25\r\ny\r\n252\r\n", Data::Shipped, "", "no-such-folder/out.prn"},
 };
 
 // Writes the data file `data` asks for into `dir`.
 void PlaceData(Data data, const fs::path& dir) {
   const fs::path shipped = NESTMATE_SOURCE_DIR "/data/nestmate.dat";
   if (data == Data::Missing) return;
+  if (data == Data::Folder) {
+    fs::create_directory(dir / "nestmate.dat");
+    return;
+  }
   std::string bytes = run_command::ReadFile(shipped);
   if (data == Data::Names250) bytes = bytes.substr(0, bytes.rfind("\r\n", bytes.size() - 3) + 2);
   if (data == Data::PairTooLarge) bytes = "40000,1\r\n" + bytes.substr(bytes.find("\r\n") + 2);
+  if (data == Data::CutShort) bytes = bytes.substr(0, bytes.size() / 3);
+  if (data == Data::NotANumber) bytes = "1,2\r\nthree,4\r\n" + bytes;
   run_command::WriteFile(dir / "nestmate.dat", bytes);
 }
 
-// Runs `command` on the run's input in a directory of its own; what it wrote and its status.
-run_command::Result RunIn(const BatchRun& run, const std::string& command) {
+// What one build left: its output and status, and the printout file's bytes.
+struct Outcome {
+  run_command::Result result;
+  std::string printout;
+};
+
+// Runs `command` on the run's input in a directory of its own.
+Outcome RunIn(const BatchRun& run, const std::string& command) {
   run_command::TempTree dir;
   PlaceData(run.data, dir.path);
   const char* path = std::getenv("PATH");
-  return run_command::Shell(command + " " + run.redirection, dir.path,
-                            run_command::CleanEnvironment(dir.path.string(), path ? path : "/usr/bin:/bin"), run.input,
-                            60000);
+  std::vector<std::string> printer;
+  if (run.printer[0] != '\0') printer.push_back(std::string("NESTMATE_PRINTER=") + run.printer);
+  Outcome outcome;
+  outcome.result = run_command::Shell(
+      command + " " + run.redirection, dir.path,
+      run_command::CleanEnvironment(dir.path.string(), path ? path : "/usr/bin:/bin", printer), run.input, 60000);
+  if (run.printer[0] != '\0') outcome.printout = run_command::ReadFile(dir.path / run.printer);
+  return outcome;
 }
 
 // Control bytes shown, so that a difference reads.
@@ -104,13 +150,14 @@ class BatchComparison : public ::testing::TestWithParam<BatchRun> {
 
 TEST_P(BatchComparison, TheSameBytesAndStatusFromBothBuilds) {
   const BatchRun& run = GetParam();
-  const run_command::Result unix_run = RunIn(run, Quoted(kUnixTool));
-  const run_command::Result windows_run =
+  const Outcome unix_run = RunIn(run, Quoted(kUnixTool));
+  const Outcome windows_run =
       RunIn(run, Quoted(NESTMATE_SOURCE_DIR "/scripts/wine-run") + " " + Quoted(NESTMATE_WINDOWS_BUILD "/wineprefix") +
                      " " + Quoted(kWindowsTool));
-  ASSERT_FALSE(unix_run.out.empty() && run.redirection[0] == '\0') << "the Unix build wrote nothing";
-  EXPECT_EQ(Shown(windows_run.out), Shown(unix_run.out));
-  EXPECT_EQ(windows_run.status, unix_run.status);
+  ASSERT_FALSE(unix_run.result.out.empty() && run.redirection[0] == '\0') << "the Unix build wrote nothing";
+  EXPECT_EQ(Shown(windows_run.result.out), Shown(unix_run.result.out));
+  EXPECT_EQ(windows_run.result.status, unix_run.result.status);
+  EXPECT_EQ(Shown(windows_run.printout), Shown(unix_run.printout));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, BatchComparison, ::testing::ValuesIn(kRuns),
