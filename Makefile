@@ -32,9 +32,10 @@ run: all
 	@DESTDIR= cmake --install $(BUILD) --prefix "$(abspath $(BUILD))/stage" > /dev/null
 	@"$(abspath $(BUILD))/stage/bin/nestmate"; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 255 ]
 
-# The Windows build comes first: the tmux bench's tests in $(BUILD) run its programs.
+# The Windows build comes first: the tmux bench's tests in $(BUILD) run its programs. With
+# WINDOWS=off those tests (labelled wine) are left out with it.
 test: all $(if $(WINE),windows)
-	./scripts/run-tests $(BUILD) $(JOBS)
+	./scripts/run-tests $(BUILD) $(JOBS) $(if $(filter off,$(WINDOWS)),-LE wine)
 ifneq ($(WINE),)
 	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
 else ifneq ($(WINDOWS),off)

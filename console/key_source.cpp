@@ -41,7 +41,7 @@ bool BreakWaitingOnKeyboard() {
 }
 
 // Byte 0 from a file stands for no key at all, not for the empty key code of Ctrl+Break.
-Key KeyOfByte(uint8_t byte) { return byte == 0 ? Key{0, scan::kUnknown} : Key{byte, 0}; }
+Key KeyOfByte(uint8_t byte) { return byte == 0 ? platform::kUnknownKey : Key{byte, 0}; }
 
 // The next key from redirected standard input; nothing at its end. A break is looked for
 // whenever the bytes read ahead are used up and again at every interruption of the wait,

@@ -2,7 +2,6 @@
 // the line, its conversion into the targets, and the refusal that asks again.
 #include "console/line_entry.h"
 
-#include <array>
 #include <optional>
 #include <variant>
 #include <vector>

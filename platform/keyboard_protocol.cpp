@@ -10,7 +10,7 @@
 // types): key releases would only be more bytes to ignore, and repeats come as presses.
 #include "platform/keyboard_protocol.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace platform {
 namespace {

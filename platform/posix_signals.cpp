@@ -73,7 +73,8 @@ void OnEnding(int sig) {
 // that ends the stop takes it again (OnContinue, whose handler runs before the raise returns).
 void OnStop(int sig) {
   int saved_errno = errno;
-  if (emergency.armed) stopped_here = 1;
+  const bool gave_back = emergency.armed;
+  if (gave_back) stopped_here = 1;
   EmergencyGiveBack();
   signal(sig, SIG_DFL);
   raise(sig);  // stops here until SIGCONT
@@ -82,9 +83,13 @@ void OnStop(int sig) {
   action.sa_handler = OnStop;
   action.sa_flags = SA_NODEFER;  // so that the raise above stops at once
   sigaction(SIGTSTP, &action, nullptr);
-  // In a process group that no shell controls, the kernel drops the stop: the run simply
-  // goes on, and takes the terminal again at once.
-  if (stopped_here) OnContinue(SIGCONT);
+  // The terminal is taken again now, whatever happened meanwhile: in a process group that no
+  // shell controls the kernel drops the stop, and a SIGCONT that came while the give-back was
+  // still under way ran OnContinue before the give-back put the shell's settings back.
+  if (gave_back) {
+    stopped_here = 1;
+    OnContinue(SIGCONT);
+  }
   errno = saved_errno;
 }
 
