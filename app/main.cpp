@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  if (std::optional<int> status = EndOnOptions(argc, argv)) return *status;
+  if (std::optional<int> status = EndOnOptions(argc, argv, platform::EnvironmentHelp())) return *status;
   // Before anything opens a file: none of the tool's may become a closed standard stream.
   platform::HoldStandardStreams();
   try {

@@ -33,20 +33,10 @@ constexpr std::string_view kAbout =
     "  --version  show the version and end\n"
     "\n";
 
-constexpr std::string_view kEnvironment =
-    "\n"
-    "Environment:\n"
-    "  NESTMATE_PRINTER          the printer: a device, FIFO or file, or |command\n"
-    "                            for a spooler (default /dev/lp0)\n"
-    "  NESTMATE_PRINTER_TIMEOUT  seconds a printer may take no byte before\n"
-    "                            \"Device timeout\" (default 30)\n"
-    "  ESCDELAY                  milliseconds after Esc before it counts as the Esc\n"
-    "                            key (default 25)\n"
-    "  TERM                      the terminal's type, for its terminfo description\n"
-    "  NO_COLOR                  set and not empty: no colours\n"
+constexpr std::string_view kExitStatus =
     "\n"
     "Exit status: 0 after 252 or a break, 255 after a fatal error, 2 for a command\n"
-    "line it does not take. The manual page: man nestmate\n";
+    "line it does not take.\n";
 
 // What one argument asks for.
 enum class Ask { Help, Version, EndOfOptions, UnknownOption, Operand };
@@ -108,14 +98,17 @@ int Show(const std::string& text) {
   return kUnwritableStatus;
 }
 
-// The help text, with the installed data path this very executable would use.
-std::string HelpText() {
+// The help text, with the installed data path this very executable would use and the
+// platform's own list of environment variables.
+std::string HelpText(std::string_view environment_help) {
   std::string installed = InstalledDataPath();
   std::string text(kUsage);
   text += kAbout;
   text += "Data: nestmate.dat in the current directory, else the installed data file";
   text += installed.empty() ? std::string(".\n") : ":\n  " + installed + "\n";
-  text += kEnvironment;
+  text += "\nEnvironment:\n";
+  text += environment_help;
+  text += kExitStatus;
   return text;
 }
 
@@ -130,7 +123,7 @@ int Refuse(Ask ask, std::string_view argument) {
 }
 
 // The command line's answer; may run out of memory, as any string may.
-std::optional<int> Answer(int argc, char** argv) {
+std::optional<int> Answer(int argc, char** argv, std::string_view environment_help) {
   // Every argument is looked at before any is acted on: one the tool does not take refuses
   // the whole line, wherever it stands, rather than being passed over.
   std::optional<Ask> first_ask;
@@ -141,16 +134,16 @@ std::optional<int> Answer(int argc, char** argv) {
     if (ask == Ask::EndOfOptions) options_ended = true;
     if ((ask == Ask::Help || ask == Ask::Version) && !first_ask) first_ask = ask;
   }
-  if (first_ask == Ask::Help) return Show(HelpText());
+  if (first_ask == Ask::Help) return Show(HelpText(environment_help));
   if (first_ask == Ask::Version) return Show("nestmate " NESTMATE_VERSION "\n");
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<int> EndOnOptions(int argc, char** argv) {
+std::optional<int> EndOnOptions(int argc, char** argv, std::string_view environment_help) {
   try {
-    return Answer(argc, argv);
+    return Answer(argc, argv, environment_help);
   } catch (const std::bad_alloc&) {
     WriteAll(stderr, "nestmate: out of memory\n");
     return kUnwritableStatus;

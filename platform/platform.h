@@ -56,6 +56,9 @@ void WriteOutputNow(const char* bytes, size_t count);
 // The full path of the running executable's own file, as the system recorded it when the
 // program started (not a guess from the command line or PATH); empty when it cannot be had.
 std::string ExecutablePath();
+// The help's list of the environment variables this platform's tool reads, with their
+// defaults, and where its manual is: each platform has its own printer names and settings.
+std::string_view EnvironmentHelp();
 
 // --- The frame out ----------------------------------------------------------------------
 

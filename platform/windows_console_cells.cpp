@@ -2,6 +2,7 @@
 // text screen: the changed part of the screen written as cells with PC attribute bytes in
 // one call, the console's cursor placed and shaped by its own calls, the bell after.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/windows_console.h"
@@ -17,7 +18,19 @@ constexpr DWORD kHalfBlockSize = 50;
 // The console's attribute for a PC attribute byte: the bits are the PC's, but the console's
 // bit 7 brightens the background, where the PC's blinks the character; a console cannot
 // blink, so the character shows steady on its own background.
-WORD ConsoleAttribute(uint8_t attr) { return static_cast<WORD>(attr & 0x7F); }
+// Without colours (NO_COLOR set and not empty) every cell is the console's grey on black,
+// bright where the PC's is, as a terminal without colours shows it.
+bool NoColour() {
+  static const bool no_colour = [] {
+    const char* value = std::getenv("NO_COLOR");
+    return value != nullptr && *value != '\0';
+  }();
+  return no_colour;
+}
+WORD ConsoleAttribute(uint8_t attr) {
+  if (NoColour()) return (attr & 0x08) ? 0x0F : 0x07;
+  return static_cast<WORD>(attr & 0x7F);
+}
 
 // The rows and columns (0-based, inclusive) that changed; false when none did.
 struct Area {

@@ -69,8 +69,10 @@ class UnderWine : public ::testing::Test {
   }
 
   // Starts the tool, drawn by cells, and waits for its first question.
-  void StartAtPrompt(std::unique_ptr<tmux::Pane>& pane) {
-    pane = std::make_unique<tmux::Pane>(Command("nestmate.exe"), 80, 25, std::vector<std::string>{"NESTMATE_CONSOLE=cells"});
+  void StartAtPrompt(std::unique_ptr<tmux::Pane>& pane, const std::vector<std::string>& more_environment = {}) {
+    std::vector<std::string> environment = {"NESTMATE_CONSOLE=cells"};
+    environment.insert(environment.end(), more_environment.begin(), more_environment.end());
+    pane = std::make_unique<tmux::Pane>(Command("nestmate.exe"), 80, 25, environment);
     ASSERT_TRUE(pane->started());
     tmux::Screen screen;
     ASSERT_TRUE(pane->WaitFor([](const tmux::Screen& s) { return s.Row(6) == kPromptTrimmed && s.cursor_column == 41; },
@@ -113,6 +115,17 @@ TEST_F(UnderWine, TheTitleInYellowThenAnAnswerWithItsListAndTheQuitEnd) {
   screen = pane->Capture();
   EXPECT_EQ(screen.Row(16), kPrompt + "252");
   EXPECT_EQ(screen.FindRow(kKeyWait), 0) << "the normal end waits for no key";
+}
+
+TEST_F(UnderWine, NoColourLeavesGreyAndItsBrightFormOnly) {
+  std::unique_ptr<tmux::Pane> pane;
+  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(pane, {"NO_COLOR=1"}));
+  const tmux::Screen screen = pane->Capture();
+  EXPECT_EQ(screen.Row(2), kTitle);
+  EXPECT_EQ(screen.At(1, 22).fg, tmux::Indexed(15)) << "the yellow title as bright text, no colour";
+  EXPECT_EQ(screen.At(5, 1).fg, tmux::kDefault) << screen.Text();
+  pane->SendKeys({"2", "5", "2", "Enter"});
+  EXPECT_EQ(pane->WaitForExit(), 0);
 }
 
 // One step of an editing case: a key by tmux's name, or bytes as they are (Home and End,
