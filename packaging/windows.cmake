@@ -15,14 +15,20 @@ set(NESTMATE_ZIP_NAME nestmate-${PROJECT_VERSION}-windows-x86_64)
 set(NESTMATE_ZIP_DIR ${CMAKE_BINARY_DIR}/zip/${NESTMATE_ZIP_NAME})
 set(NESTMATE_ZIP_FILES ${CMAKE_SOURCE_DIR}/data/nestmate.dat ${CMAKE_BINARY_DIR}/README.txt)
 set(NESTMATE_ZIP_TARGETS)
+set(NESTMATE_ZIP_STRIP)
 if(TARGET nestmate)
   list(PREPEND NESTMATE_ZIP_FILES $<TARGET_FILE:nestmate>)
   set(NESTMATE_ZIP_TARGETS nestmate)
+  # The zip's copy without the debugging information the build keeps: a fifth of the size.
+  if(CMAKE_STRIP)
+    set(NESTMATE_ZIP_STRIP COMMAND ${CMAKE_STRIP} ${NESTMATE_ZIP_DIR}/$<TARGET_FILE_NAME:nestmate>)
+  endif()
 endif()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${NESTMATE_ZIP_NAME}.zip
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${NESTMATE_ZIP_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${NESTMATE_ZIP_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${NESTMATE_ZIP_FILES} ${NESTMATE_ZIP_DIR}
+  ${NESTMATE_ZIP_STRIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/zip
           ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${NESTMATE_ZIP_NAME}.zip --format=zip
           ${NESTMATE_ZIP_NAME}
