@@ -137,6 +137,10 @@ bool StartPipeReader() {
   return reader.thread != nullptr;
 }
 
+// Whether the block asked for has come: only then are `got` and `block` the main thread's to
+// read, since the reader thread writes them until it sets `done`.
+bool BlockCame() { return reader.in_flight && WaitForSingleObject(reader.done, 0) == WAIT_OBJECT_0; }
+
 // Hands out up to `count` bytes of the block read, and asks for the next when it is used up.
 std::ptrdiff_t TakeBlock(uint8_t* bytes, size_t count) {
   const size_t n = std::min<size_t>(count, reader.got - reader.taken);
@@ -212,7 +216,7 @@ bool KeyIncomplete() { return false; }  // every console key event is a whole ke
 
 std::ptrdiff_t ReadInput(uint8_t* bytes, size_t count) {
   FlushOutput();
-  if (reader.in_flight && reader.taken < reader.got) return TakeBlock(bytes, count);
+  if (BlockCame() && reader.taken < reader.got) return TakeBlock(bytes, count);
   if (ctrl_c_presses.load() > 0 || break_pressed.load()) return kInputInterrupted;
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (GetFileType(in) == FILE_TYPE_PIPE && StartPipeReader()) return ReadFromPipe(bytes, count);
