@@ -218,6 +218,9 @@ std::ptrdiff_t ReadInput(uint8_t* bytes, size_t count) {
   FlushOutput();
   if (BlockCame() && reader.taken < reader.got) return TakeBlock(bytes, count);
   if (ctrl_c_presses.load() > 0 || break_pressed.load()) return kInputInterrupted;
+  // Once the reader thread runs, its read holds the pipe: any other call on the handle, even
+  // GetFileType, would wait for that read to end, and no break could be seen meanwhile.
+  if (reader.thread != nullptr) return ReadFromPipe(bytes, count);
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (GetFileType(in) == FILE_TYPE_PIPE && StartPipeReader()) return ReadFromPipe(bytes, count);
   // A file or a device: a read that does not wait on the keyboard. A handle missing or closed
