@@ -193,9 +193,10 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     return events;
   }
   for (;;) {
-    // The handler's Ctrl+C may overtake keys typed before it: those already waiting in the
-    // console go first.
-    if (ctrl_c_presses.load() > 0 && !ReadConsoleEvents(console)) EndOnHangup();
+    // The handler's Ctrl+C or Ctrl+Break may overtake keys typed before it: those already
+    // waiting in the console go first, so that a Ctrl+Break empties them with the rest of
+    // the type-ahead instead of their coming after it.
+    if ((ctrl_c_presses.load() > 0 || break_pressed.load()) && !ReadConsoleEvents(console)) EndOnHangup();
     TakeHandlerEvents(console.inputs);
     TakeInputs(events, keys);
     if (events.break_pressed || events.key_down || events.pause_pressed) break;
