@@ -137,6 +137,10 @@ bool StartPipeReader() {
   return reader.thread != nullptr;
 }
 
+// Whether the block asked for has come: only then are `got` and `block` the main thread's to
+// read, since the reader thread writes them until it sets `done`.
+bool BlockCame() { return reader.in_flight && WaitForSingleObject(reader.done, 0) == WAIT_OBJECT_0; }
+
 // Hands out up to `count` bytes of the block read, and asks for the next when it is used up.
 std::ptrdiff_t TakeBlock(uint8_t* bytes, size_t count) {
   const size_t n = std::min<size_t>(count, reader.got - reader.taken);
@@ -189,9 +193,10 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     return events;
   }
   for (;;) {
-    // The handler's Ctrl+C may overtake keys typed before it: those already waiting in the
-    // console go first.
-    if (ctrl_c_presses.load() > 0 && !ReadConsoleEvents(console)) EndOnHangup();
+    // The handler's Ctrl+C or Ctrl+Break may overtake keys typed before it: those already
+    // waiting in the console go first, so that a Ctrl+Break empties them with the rest of
+    // the type-ahead instead of their coming after it.
+    if ((ctrl_c_presses.load() > 0 || break_pressed.load()) && !ReadConsoleEvents(console)) EndOnHangup();
     TakeHandlerEvents(console.inputs);
     TakeInputs(events, keys);
     if (events.break_pressed || events.key_down || events.pause_pressed) break;
@@ -212,8 +217,11 @@ bool KeyIncomplete() { return false; }  // every console key event is a whole ke
 
 std::ptrdiff_t ReadInput(uint8_t* bytes, size_t count) {
   FlushOutput();
-  if (reader.in_flight && reader.taken < reader.got) return TakeBlock(bytes, count);
+  if (BlockCame() && reader.taken < reader.got) return TakeBlock(bytes, count);
   if (ctrl_c_presses.load() > 0 || break_pressed.load()) return kInputInterrupted;
+  // Once the reader thread runs, its read holds the pipe: any other call on the handle, even
+  // GetFileType, would wait for that read to end, and no break could be seen meanwhile.
+  if (reader.thread != nullptr) return ReadFromPipe(bytes, count);
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (GetFileType(in) == FILE_TYPE_PIPE && StartPipeReader()) return ReadFromPipe(bytes, count);
   // A file or a device: a read that does not wait on the keyboard. A handle missing or closed

@@ -96,15 +96,24 @@ PrinterStatus OpenDevice(const std::wstring& path) {
   return PrinterStatus::Ok;
 }
 
+// Opens `path` to append to, created when missing, with `access` besides.
+HANDLE OpenToAppend(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE | access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // Opens a file for appending, created when missing (its folder must be there): with only the
-// right to append, every write lands at the file's end, whoever else writes to it.
+// right to append, every write lands at the file's end, whoever else writes to it. The right
+// to read comes with it where the file allows, since Windows locks a byte only for a handle
+// that may read or write data, and appending alone is neither; a file that may only be
+// appended to is written without the lock.
 PrinterStatus OpenFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return PrinterStatus::Unavailable;  // a folder is no printer
   }
-  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenToAppend(path, FILE_READ_DATA);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) file = OpenToAppend(path, 0);
   if (file == INVALID_HANDLE_VALUE) return OpenFailed();
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);

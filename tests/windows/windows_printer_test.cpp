@@ -195,7 +195,8 @@ TEST(PrinterFile, WaitsForAnotherRunsPrintoutAtMostTheTimeout) {
   TempFolder folder;
   const std::filesystem::path path = folder / L"held.txt";
   PrinterEnvironment printer(path.wstring(), L"1");
-  HANDLE other = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+  // Windows locks only for a handle that may read or write data, as the port's own does.
+  HANDLE other = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   OVERLAPPED at{};
