@@ -25,6 +25,7 @@ constexpr const wchar_t* kShellVariable = L"ComSpec";  // the command interprete
 constexpr const wchar_t* kDefaultShell = L"cmd.exe";
 constexpr DWORD kSpoolerPipeBytes = 4096;  // what the spooler's pipe holds before a write waits
 constexpr DWORD kStopGraceMs = 1000;       // an ended job's time to be gone
+constexpr DWORD kCancelWaitMs = 1000;      // a cancelled write's time to end
 constexpr int kLockStepLongestMs = 20;     // lock retries start at 1 ms and double up to this
 // The byte whose lock holds a shared file for one printout: far past any printout's end, as
 // Windows locks are enforced on reads and writes and readers of the file must never meet it.
@@ -290,13 +291,16 @@ PrinterStatus FinishedWrite() {
   return written == 1 ? PrinterStatus::Ok : PrinterStatus::IoError;  // nothing taken, nothing said
 }
 
-// Gives up the write under way: it is cancelled, and its end is waited for, since its buffer
-// and its OVERLAPPED are the port's own.
+// Gives up the write under way: it is cancelled, and its end is waited for a little.
 void AbandonWrite() {
   if (!port.pending) return;
   CancelIoEx(port.handle, &port.write);
+  // A driver that ignores the cancel must not hold the end of the run: the write keeps its
+  // OVERLAPPED and byte (the port's own, for the life of the process) and stays pending,
+  // so that nothing hands them out again while it may still finish.
+  if (WaitForSingleObject(port.write_done, kCancelWaitMs) != WAIT_OBJECT_0) return;
   DWORD written = 0;
-  GetOverlappedResult(port.handle, &port.write, &written, TRUE);
+  GetOverlappedResult(port.handle, &port.write, &written, FALSE);
   port.pending = false;
 }
 
