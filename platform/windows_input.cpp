@@ -204,7 +204,9 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     const DWORD which = WaitForMultipleObjects(2, handles, FALSE, WaitLeft(deadline));
     if (which == WAIT_OBJECT_0 && !ReadConsoleEvents(console)) EndOnHangup();
     if (which == WAIT_FAILED) EndOnHangup();
-    if (which == WAIT_TIMEOUT || timeout_ms == 0) {
+    // A stream of events that are no keys (focus, a window being dragged) must not carry
+    // the wait past its end.
+    if (which == WAIT_TIMEOUT || timeout_ms == 0 || (deadline >= 0 && MonotonicMs() >= deadline)) {
       TakeHandlerEvents(console.inputs);
       TakeInputs(events, keys);
       break;
