@@ -172,6 +172,13 @@ const char* const kTreeEntries[] = {"Makefile", "CMakeLists.txt", "README.md", "
 // empty. The README's make commands would then build again under the running tests. The
 // last build is the newest of what it writes at the build's top and beside the tests (not
 // what installing and packing leave there).
+// Whether only the Windows build makes anything of `path`: this build never rebuilds for it.
+bool OnlyForWindows(const fs::path& path) {
+  const std::string name = path.filename().string(), folder = path.parent_path().filename().string();
+  return name.rfind("windows", 0) == 0 || name.rfind("README-windows", 0) == 0 || folder == "windows" ||
+         (folder == "probes" && path.parent_path().parent_path().filename() == "wine");
+}
+
 std::string ChangedSinceTheBuild() {
   fs::file_time_type built = fs::file_time_type::min();
   for (const char* dir : {NESTMATE_BINARY_DIR, NESTMATE_BINARY_DIR "/tests"}) {
@@ -188,7 +195,8 @@ std::string ChangedSinceTheBuild() {
     if (fs::is_regular_file(top) && fs::last_write_time(top) > built) return top.string();
     if (!fs::is_directory(top)) continue;
     for (const auto& file : fs::recursive_directory_iterator(top))
-      if (file.is_regular_file() && file.last_write_time() > built) return file.path().string();
+      if (file.is_regular_file() && file.last_write_time() > built && !OnlyForWindows(file.path()))
+        return file.path().string();
   }
   return {};
 }
