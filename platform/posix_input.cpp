@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/input_handout.h"
 #include "platform/posix_console.h"
 #include "platform/posix_event_loop.h"
 #include "platform/posix_shift_state.h"
@@ -18,36 +19,9 @@ constexpr int kShiftPollMs = 25;
 // A reading older than this is no baseline for the next wait: it starts anew.
 constexpr int kShiftBaselineMs = 100;
 
-// Hands out the decoded inputs in their order: keys to `keys`, events to `events`; stops
-// after a break or the pause key, whose followers wait for the next call (as on the PC,
-// where the key after the pause key ends that pause).
+// Hands out the decoded inputs in their order; the terminal's answers are taken here.
 void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
-  std::vector<Input>& inputs = TheConsole().inputs;
-  size_t used = 0;
-  while (used < inputs.size() && !events.break_pressed && !events.pause_pressed) {
-    const Input& in = inputs[used++];
-    switch (in.kind) {
-      case InputKind::kKey:
-        keys.push_back(in.key);
-        events.key_down = true;
-        break;
-      case InputKind::kKeyDown:
-        events.key_down = true;
-        break;
-      case InputKind::kBreak:
-        events.break_pressed = events.key_down = true;
-        break;
-      case InputKind::kPause:
-        events.pause_pressed = events.key_down = true;
-        break;
-      case InputKind::kProtocolAnswer:
-      case InputKind::kDeviceAnswer:
-      case InputKind::kBackgroundAnswer:
-        TakeAnswer(in);
-        break;
-    }
-  }
-  inputs.erase(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(used));
+  HandOutInputs(TheConsole().inputs, events, keys, TakeAnswer);
 }
 
 // A modifier pressed alone sends no byte: on the Linux console its shift state shows it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/input_handout.h"
 #include "platform/windows_console.h"
 #include "platform/windows_key_events.h"
 
@@ -78,25 +79,12 @@ bool ReadConsoleEvents(WindowsConsole& console) {
   return true;
 }
 
-// Hands out the decoded inputs in their order: keys to `keys`, events to `events`; stops
-// after a break or the pause key, whose followers wait for the next call.
+// The terminal's answers to the tool's questions: none come from a console.
+void NoAnswers(const Input&) {}
+
+// Hands out the decoded inputs in their order.
 void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
-  std::vector<Input>& inputs = TheConsole().inputs;
-  size_t used = 0;
-  while (used < inputs.size() && !events.break_pressed && !events.pause_pressed) {
-    const Input& in = inputs[used++];
-    switch (in.kind) {
-      case InputKind::kKey:
-        keys.push_back(in.key);
-        events.key_down = true;
-        break;
-      case InputKind::kKeyDown: events.key_down = true; break;
-      case InputKind::kBreak: events.break_pressed = events.key_down = true; break;
-      case InputKind::kPause: events.pause_pressed = events.key_down = true; break;
-      default: break;  // the terminal's answers: none come from a console
-    }
-  }
-  inputs.erase(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(used));
+  HandOutInputs(TheConsole().inputs, events, keys, NoAnswers);
 }
 
 // Milliseconds left until `deadline` for a wait; INFINITE for none.
