@@ -93,7 +93,11 @@ TEST_F(UnderWine, TheTitleInYellowThenAnAnswerWithItsListAndTheQuitEnd) {
   EXPECT_EQ(screen.At(1, 22).fg, tmux::Indexed(11)) << "PC yellow (14) is the terminal's bright yellow";
   EXPECT_EQ(screen.Row(5), kQuestion);
   pane->SendKeys({"2", "5", "Enter"});
-  ASSERT_NE(pane->WaitForRow("Would you like a printout (y/n)?", 10000, &screen), 0) << screen.Text();
+  // The console shows the cells and the cursor's move as two changes: both are awaited. The
+  // answer goes right after the question's blank.
+  ASSERT_TRUE(pane->WaitFor([](const tmux::Screen& s) {
+    return s.Row(13) == "Would you like a printout (y/n)?" && s.cursor_row == 13 && s.cursor_column == 34;
+  }, 10000, &screen)) << screen.Text() << "cursor " << screen.cursor_row << "," << screen.cursor_column;
   const std::vector<std::string> rows = {
       kPrompt + "25",
       "",
@@ -105,8 +109,6 @@ TEST_F(UnderWine, TheTitleInYellowThenAnAnswerWithItsListAndTheQuitEnd) {
       "Would you like a printout (y/n)?",
   };
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(screen.Row(6 + static_cast<int>(i)), rows[i]) << screen.Text();
-  EXPECT_EQ(screen.cursor_row, 13);
-  EXPECT_EQ(screen.cursor_column, 34) << "the answer goes right after the question's blank";
   pane->SendKeys({"n", "Enter"});
   ASSERT_TRUE(pane->WaitFor([](const tmux::Screen& s) { return s.Row(16) == kPromptTrimmed; }, 10000, &screen))
       << screen.Text();
