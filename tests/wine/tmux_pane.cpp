@@ -22,6 +22,8 @@ using run_command::Quoted;
 
 // How often a wait looks at the pane again: tmux tells nothing by itself.
 constexpr int kPollMs = 20;
+// The pane's title once the program has ended and all it wrote is on the pane.
+constexpr const char* kEndedTitle = "nestmate-pane-ended";
 
 // Milliseconds on a clock that only goes forward.
 int64_t NowMs() {
@@ -160,9 +162,12 @@ Pane::Pane(const std::string& command, int width, int height, const std::vector<
   // whose test died. No status line: the pane is the whole window. A Ctrl+C typed reaches
   // the pane's shell too, as the terminal's SIGINT: the shell's trap keeps it there to note
   // the status (a trap with a command, unlike an ignored signal, is not handed on to the program).
+  // Then the pane's title is set: tmux reads the pane's output in order, so once the title
+  // shows, everything the program wrote before its end is on the pane too.
   const std::string status = (files_.path / "status").string();
   const std::string shell = "trap : INT; sh -c " + Quoted(command) + "; echo $? > " + Quoted(status + ".part") + " && mv " +
-                            Quoted(status + ".part") + " " + Quoted(status) + "; exec sleep 600";
+                            Quoted(status + ".part") + " " + Quoted(status) + "; printf " +
+                            Quoted("\\033]2;" + std::string(kEndedTitle) + "\\033\\\\") + "; exec sleep 600";
   const run_command::Result start = run_command::Shell(
       "tmux -L " + Quoted(server_) + " -f /dev/null new-session -d -s pane -x " + std::to_string(width) + " -y " +
           std::to_string(height) + variables + " " + Quoted(shell) + " \\; set-option -g status off",
@@ -236,7 +241,9 @@ std::optional<int> Pane::WaitForExit(int timeout_ms) const {
   const int64_t deadline = NowMs() + timeout_ms;
   const fs::path status = files_.path / "status";
   for (;;) {
-    if (fs::exists(status)) return std::atoi(run_command::ReadFile(status).c_str());
+    // The status alone may come before tmux has drawn the program's last bytes.
+    if (fs::exists(status) && Tmux("display-message -p -t pane '#{pane_title}'") == std::string(kEndedTitle) + "\n")
+      return std::atoi(run_command::ReadFile(status).c_str());
     if (NowMs() >= deadline) return std::nullopt;
     poll(nullptr, 0, kPollMs);
   }
