@@ -563,10 +563,12 @@ void ClosePty(PtyRun& run) {
 
 // --- looking at the terminal ---------------------------------------------------------------
 
-ScreenCell CellAt(const PtyRun& run, int row, int column) {
+ScreenCell CellAt(const PtyRun& run, int row, int column) { return CellOf(run.screen, row - 1, column - 1); }
+
+ScreenCell CellOf(VTermScreen* screen, int row, int column) {
   ScreenCell out;
   VTermScreenCell cell{};
-  if (!vterm_screen_get_cell(run.screen, VTermPos{row - 1, column - 1}, &cell)) return out;
+  if (!vterm_screen_get_cell(screen, VTermPos{row, column}, &cell)) return out;
   out.ch = cell.chars[0];
   out.fg = ColourIndex(cell.fg, true);
   out.bg = ColourIndex(cell.bg, false);

@@ -133,6 +133,8 @@ struct ScreenCell {
   bool underline = false;
 };
 ScreenCell CellAt(const PtyRun& run, int row, int column);  // row and column from 1
+// The cell of a libvterm screen at `row`, `column` (from 0), as a test looks at it.
+ScreenCell CellOf(VTermScreen* screen, int row, int column);
 // The row as UTF-8, cells never written read as blanks, trailing blanks removed.
 std::string RowText(const PtyRun& run, int row);
 // The whole screen, one numbered row a line, for failure messages.

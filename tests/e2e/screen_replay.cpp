@@ -7,31 +7,12 @@
 namespace e2e {
 namespace {
 
-// A cell colour: -1 default, -2 direct colour, else the index.
-int ColourOf(const VTermColor& c, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-  return -2;
-}
-
 // Every cell of `screen` read from libvterm.
 std::vector<ScreenCell> CellsOf(VTermScreen* screen, int rows, int columns) {
   std::vector<ScreenCell> cells;
   cells.reserve(static_cast<size_t>(rows * columns));
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
-      ScreenCell out;
-      out.ch = cell.chars[0];
-      out.fg = ColourOf(cell.fg, true);
-      out.bg = ColourOf(cell.bg, false);
-      out.bold = cell.attrs.bold;
-      out.blink = cell.attrs.blink;
-      out.reverse = cell.attrs.reverse;
-      out.underline = cell.attrs.underline != 0;
-      cells.push_back(out);
-    }
+    for (int c = 0; c < columns; ++c) cells.push_back(CellOf(screen, r, c));
   }
   return cells;
 }
