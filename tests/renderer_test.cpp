@@ -439,6 +439,16 @@ std::function<void(ScreenImage&)> Key(char ch) {
   };
 }
 
+// The end of a line of its own, an empty line, then the question and its prompt.
+void NextQuestion(ScreenImage& s, Flow& f) {
+  LineEnd(s, f);
+  LineEnd(s, f);
+  Write(s, f, kQuestion);
+  LineEnd(s, f);
+  Write(s, f, kPrompt);
+  ShowFlow(s, f);
+}
+
 // Enter after an invalid number: the answer's line end, an empty line, the message, an
 // empty line, the question and the prompt (five line ends).
 void InvalidAnswer(ScreenImage& s) {
@@ -446,12 +456,7 @@ void InvalidAnswer(ScreenImage& s) {
   LineEnd(s, f);
   LineEnd(s, f);
   Write(s, f, kInvalid);
-  LineEnd(s, f);
-  LineEnd(s, f);
-  Write(s, f, kQuestion);
-  LineEnd(s, f);
-  Write(s, f, kPrompt);
-  ShowFlow(s, f);
+  NextQuestion(s, f);
 }
 
 // Enter after a kind number: a partner list of `lines` lines of five entries, then the
@@ -482,12 +487,7 @@ std::function<void(ScreenImage&)> PartnerList(int lines) {
 // question and the prompt.
 void NoPrintout(ScreenImage& s) {
   Flow f = FlowAt(s);
-  LineEnd(s, f);
-  LineEnd(s, f);
-  Write(s, f, kQuestion);
-  LineEnd(s, f);
-  Write(s, f, kPrompt);
-  ShowFlow(s, f);
+  NextQuestion(s, f);
 }
 
 // Runs of the tool, a frame at each wait for a key.
