@@ -18,9 +18,9 @@
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/platform.h"
-#include "platform/posix_terminfo.h"
-#include "platform/renderer.h"
-#include "platform/terminal_caps.h"
+#include "platform/posix/terminfo.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_caps.h"
 
 namespace {
 

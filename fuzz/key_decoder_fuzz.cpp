@@ -13,9 +13,9 @@
 #include "console/line_editor.h"
 #include "console/run_end.h"
 #include "console/text_screen.h"
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
-#include "platform/posix_terminfo.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/posix/terminfo.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/terminal_input.h"
+#include "platform/terminal/terminal_input.h"
 
 namespace platform {
 

@@ -1,9 +1,10 @@
 // platform.h: the seam between the console services and the machine under them, all that
 // console/ asks of it: the console taken over and given back with its facts, the frame out,
 // redirected standard input and output, the wait for input, the clock, the printer port, the
-// data file, and the process's end. One header, no system header in it; each platform
-// implements it in files of its own (posix_*.cpp here), so that console/ and app/ build
-// unchanged on another. Names cross it in UTF-8. Failures come back as classes of the seam's own, which the console
+// data file, and the process's end. One header, no system header in it; each machine
+// implements it in a folder of its own (platform/posix/, platform/windows/), over what every
+// machine shares beside this header and the terminal engine in platform/terminal/, so that
+// console/ and app/ build unchanged on another. Names cross it in UTF-8. Failures come back as classes of the seam's own, which the console
 // services name as errors; every wait but the one for a key has an end.
 #pragma once
 

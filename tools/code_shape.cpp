@@ -8,8 +8,11 @@
 // cycle and every arrow against the layers (app over console over platform; app reaches
 // platform only from main.cpp), then every system header that console/ includes (it builds
 // on the platform seam alone: `<x.h>` is the system's, the standard library's are `<x>`),
-// then the N longest functions (default 15). Exits 1 when there is a cycle, an arrow against
-// the layers or a system header in console/, so that it can serve as a check.
+// then every machine's system header (<windows.h>, <unistd.h>, <sys/...>, ...) included outside
+// that machine's folder (platform/posix/, platform/windows/, platform/web/), and every include
+// of a machine's folder from outside it, then the N longest functions (default 15). Exits 1
+// when there is a cycle, an arrow against the layers, a system header in console/ or a
+// machine's header or folder reached from outside it, so that it can serve as a check.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,23 @@ int LayerOf(const std::string& module) {
   if (module.starts_with("console/")) return 2;
   if (module.starts_with("platform/")) return 1;
   return 0;
+}
+
+// The machine folder a path lies in ("platform/posix/"), or "" for the portable code.
+std::string MachineOf(const std::string& path) {
+  for (const char* folder : {"platform/posix/", "platform/windows/", "platform/web/"}) {
+    if (path.starts_with(folder)) return folder;
+  }
+  return "";
+}
+
+// The system headers that only a machine's own folder may include.
+bool IsMachineHeader(const std::string& written) {
+  const std::string header = written.substr(1, written.size() - 2);  // without the brackets
+  for (const char* name : {"windows.h", "unistd.h", "termios.h", "poll.h", "fcntl.h", "emscripten.h"}) {
+    if (header == name) return true;
+  }
+  return header.starts_with("sys/") || header.starts_with("linux/") || header.starts_with("emscripten/");
 }
 
 // "console/text_screen.cpp" -> "console/text_screen".
@@ -201,10 +221,23 @@ int main(int argc, char** argv) {
   }
   std::printf("system headers in console/: %zu\n", system_in_console.size());
   for (const std::string& s : system_in_console) std::printf("  %s\n", s.c_str());
+  std::vector<std::string> machine_outside;
+  for (const Source& source : sources) {
+    const std::string machine = MachineOf(source.path);
+    if (!machine.empty()) continue;
+    for (const std::string& header : source.system_headers) {
+      if (IsMachineHeader(header)) machine_outside.push_back(source.path + " " + header);
+    }
+    for (const std::string& included : source.includes) {
+      if (!MachineOf(included).empty()) machine_outside.push_back(source.path + " -> " + included);
+    }
+  }
+  std::printf("machine headers or folders reached from outside the machine's folder: %zu\n", machine_outside.size());
+  for (const std::string& s : machine_outside) std::printf("  %s\n", s.c_str());
   const auto functions = FunctionsOf(sources);
   std::printf("longest functions (lines):\n");
   for (size_t i = 0; i < std::min(longest, functions.size()); ++i) {
     std::printf("  %4d  %s  %s\n", functions[i].lines, functions[i].where.c_str(), functions[i].head.c_str());
   }
-  return cycles.empty() && against.empty() && system_in_console.empty() ? 0 : 1;
+  return cycles.empty() && against.empty() && system_in_console.empty() && machine_outside.empty() ? 0 : 1;
 }

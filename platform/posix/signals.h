@@ -1,0 +1,44 @@
+// signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH
+// for a size change), reported through a self-pipe, and the ones that end the run with the
+// terminal given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes); a stop (SIGTSTP) gives the
+// terminal back until the run continues, and every continue (SIGCONT) takes it again.
+#pragma once
+
+#include <string_view>
+#include <termios.h>
+
+namespace platform {
+
+// Installs the handlers. The ending handlers give the terminal back: the bytes of
+// SetEmergencyReset to `output_fd` (or -1), the settings `saved` to `input_fd`.
+void InstallSignalHandlers(int output_fd, int input_fd, const termios* saved);
+// Puts the dispositions found at install back.
+void RemoveSignalHandlers();
+// The read end of the self-pipe: readable when a SIGINT or SIGWINCH came.
+int SignalPipeFd();
+// Empties the self-pipe.
+void DrainSignalPipe();
+// Whether a SIGINT came since last asked (also one that came while nobody waited).
+bool TakeBreakSignal();
+// How the run went on after a stop: the terminal is in raw mode again by then, and the screen
+// and the keyboard flags are to be sent anew.
+enum class Continued {
+  kNo,         // no SIGCONT since last asked
+  kInPlace,    // after a stop the tool could not see (SIGSTOP, a stop for terminal access), or
+               //   a SIGCONT without a stop: what the run sent may still stand, or the shell
+               //   may have reset the terminal meanwhile
+  kGivenBack,  // after its own stop (SIGTSTP), which gave the terminal back first
+};
+// How the run continued since last asked; kGivenBack wins over kInPlace when both came.
+Continued TakeResumeSignal();
+// Whether a SIGWINCH came since last asked.
+bool TakeResizeSignal();
+// The bytes an ending handler writes to the terminal before its settings go back.
+void SetEmergencyReset(std::string_view bytes);
+// EmergencyGiveBack (platform.h) gives the terminal back from a handler or any last-ditch
+// path: the reset bytes, then the settings. Async-signal-safe; does nothing when nothing is
+// armed.
+// Stops EmergencyGiveBack from touching the terminal (after the normal give-back).
+void DisarmEmergencyGiveBack();
+
+}  // namespace platform

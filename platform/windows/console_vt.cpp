@@ -1,0 +1,30 @@
+// console_vt.cpp: frames through the console's VT mode: the renderer's bytes, made
+// for the built-in description, written as one write each, and the expansion of that
+// description's parameterised strings (there is no terminfo on Windows).
+#include "platform/windows/console.h"
+#include "platform/windows/console_description.h"
+
+namespace platform {
+
+std::string Expand(const std::string& cap, int p1, int p2) { return ExpandParameterised(cap, p1, p2); }
+
+void WriteVt(HANDLE output, std::string& bytes) {
+  if (bytes.empty()) return;
+  // As UTF-16 through WriteConsoleW, so that the glyphs need no change of the console's
+  // code page; one write, since a sequence cut across two writes may be lost.
+  const int size = static_cast<int>(bytes.size());
+  std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, wide.data(), static_cast<int>(wide.size()));
+  size_t done = 0;
+  while (done < wide.size()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(output, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written, nullptr) ||
+        written == 0) {
+      break;  // a console that is gone takes nothing: the next wait finds it gone
+    }
+    done += written;
+  }
+  bytes.clear();
+}
+
+}  // namespace platform
