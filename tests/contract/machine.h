@@ -1,0 +1,83 @@
+// machine.h: what the contract cases need to know of the machine under the seam, as data: the
+// names and the spooler's command syntax that differ, how a run ends when its output's reader
+// has gone, and what the machine cannot have, each with the reason a case that needs it is
+// skipped for. One row per machine; a new machine adds a row, not cases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace contract {
+
+// What a case may need beyond the seam itself.
+enum class Need : uint8_t {
+  Nothing,
+  Processes,        // other processes started by the test: lock holders, children whose end is looked at
+  Spoolers,         // "|command" as the printer: a command run with the printout on its input
+  FullDevice,       // a device that takes no byte, for want of room
+  ReadOnlyFolders,  // a folder that refuses new files
+  UnreadableFiles,  // a file that refuses to be read
+  kCount,
+};
+
+// How the spooler's command interpreter quotes one word of a command.
+enum class Quoting : uint8_t {
+  Single,  // /bin/sh: '...', a quote inside as '\''
+  Double,  // cmd.exe: "...", no quote inside (paths have none)
+};
+
+// How a run ends: by its own exit with `code`, or (POSIX) by `signal`.
+struct End {
+  int code;    // -1 with a signal
+  int signal;  // 0 for an exit
+};
+
+struct MachineFacts {
+  const char* name;
+  const char* absent_device;  // a printer device name that is never there
+  const char* full_device;    // with Need::FullDevice
+  Quoting quoting;
+  End reader_gone;            // standard output's reader went away before the run wrote (quietly)
+  // The data file's class for a name in a folder that is not there. POSIX's open says only
+  // "no such file or directory" for either, where Windows tells a missing folder.
+  platform::FileStatus missing_folder;
+  // Why the machine cannot have what a case needs, by Need; nullptr where it can.
+  std::array<const char*, static_cast<size_t>(Need::kCount)> absent;
+};
+
+inline constexpr int kSigpipe = 13;  // the same number on every POSIX system this builds for
+
+inline constexpr MachineFacts kPosix = {
+    "posix",
+    "/dev/nestmate-no-such-printer",
+    "/dev/full",
+    Quoting::Single,
+    {-1, kSigpipe},  // SIGPIPE, quietly, as it ends any filter in a pipeline
+    platform::FileStatus::NotFound,
+    {},
+};
+
+inline constexpr MachineFacts kWindows = {
+    "windows",
+    "LPT9",
+    nullptr,
+    Quoting::Double,
+    {255, 0},  // no signals: status 255, and quietly, as a broken pipe ends a filter
+    platform::FileStatus::PathNotFound,
+    {nullptr, nullptr, nullptr, "Windows has no device that is always full",
+     "a folder's read-only flag does not keep new files out of it on Windows",
+     "reading is refused only by access control lists, which the test cannot set under wine"},
+};
+
+#ifdef _WIN32
+inline constexpr const MachineFacts& kThisMachine = kWindows;
+#else
+inline constexpr const MachineFacts& kThisMachine = kPosix;
+#endif
+
+// Why this machine cannot run a case that needs `need`; nullptr when it can.
+inline const char* WhyAbsent(Need need) { return kThisMachine.absent[static_cast<size_t>(need)]; }
+
+}  // namespace contract
