@@ -52,11 +52,12 @@ struct TempFolder {
   }
   ~TempFolder() {
     std::error_code ignored;
-    // A test may have left a folder it cannot be emptied by: made writable again first.
+    // A test may have left a folder it cannot be emptied by, or (on Windows) a read-only file:
+    // both made the owner's again first, but never what a link leads to.
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (auto entry = fs::recursive_directory_iterator(path, ignored); entry != fs::recursive_directory_iterator();
          entry.increment(ignored)) {
-      fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      if (!entry->is_symlink(ignored)) fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(path, ignored);
   }
