@@ -12,12 +12,15 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/data_location.cpp APPEND PROPERTY
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/options.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS NESTMATE_VERSION="${PROJECT_VERSION}")
 
-# Hardened as Debian builds its own packages: checked buffer functions where the compiler
-# optimises, and the dynamic links resolved at start and then made read-only. Left out of the
-# sanitizer and fuzz builds, whose own checks these would hide or disturb.
+# Hardened as Debian builds its own packages (dpkg-buildflags): checked buffer functions where
+# the compiler optimises, a canary in every function with an array or an address taken, format
+# strings that are not literals refused, and the dynamic links resolved at start and then made
+# read-only. The default build and the package are one build, so both ship this. Left out of
+# the sanitizer and fuzz builds, whose own checks these would hide or disturb.
 if(NOT NESTMATE_SANITIZE AND NOT NESTMATE_FUZZ)
   foreach(target nestmate_core nestmate)
-    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
+                           -fstack-protector-strong -Wformat -Werror=format-security)
   endforeach()
   target_link_options(nestmate PRIVATE -Wl,-z,relro -Wl,-z,now)
 endif()
