@@ -25,6 +25,10 @@ if(NOT NESTMATE_SANITIZE AND NOT NESTMATE_FUZZ)
   target_link_options(nestmate PRIVATE -Wl,-z,relro -Wl,-z,now)
 endif()
 
+# The Debian copyright file: DEP-5, naming the licence of LICENSE and carrying its terms.
+include(${CMAKE_SOURCE_DIR}/packaging/licence.cmake)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
+
 # The manual page and the change log compressed as Debian wants them: gzip -9, and no name
 # or time stamp inside, so that the same source gives the same bytes.
 set(NESTMATE_GZIPPED)
@@ -42,7 +46,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(TARGETS nestmate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/nestmate.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/nestmate)
 install(FILES ${CMAKE_BINARY_DIR}/nestmate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `make package` gives build/nestmate_<version>_<arch>.deb. It builds
 # first, so CPack itself only packs what is built: a test can then pack the very build it

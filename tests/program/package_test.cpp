@@ -158,8 +158,12 @@ TEST_F(Package, CompressedAsDebianWants) {
   std::string changelog =
       Shell("gzip -dc " + Quoted((Root() / "usr/share/doc/nestmate/changelog.gz").string()), ".", Environment()).out;
   EXPECT_EQ(changelog.rfind("nestmate (" + kVersion + ") ", 0), 0u) << changelog;
-  EXPECT_NE(run_command::ReadFile(Root() / "usr/share/doc/nestmate/copyright").find("Upstream-Name: nestmate\n"),
-            std::string::npos);
+  // The copyright file names the licence of LICENSE and carries its terms.
+  const std::string copyright = run_command::ReadFile(Root() / "usr/share/doc/nestmate/copyright");
+  for (const char* line : {"Upstream-Name: nestmate\n", "\nCopyright: 2027 the nestmate developers\nLicense: Expat\n",
+                           "\nLicense: Expat\n Permission is hereby granted, free of charge,",
+                           "\n .\n THE SOFTWARE IS PROVIDED \"AS IS\""})
+    EXPECT_NE(copyright.find(line), std::string::npos) << line << "\n" << copyright;
 }
 
 // The shipped binary is hardened as Debian's own are: PIE, stack protector, fortified calls,
