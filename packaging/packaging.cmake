@@ -29,14 +29,19 @@ endif()
 include(${CMAKE_SOURCE_DIR}/packaging/licence.cmake)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 
+# The manual page as installed, build/nestmate.1: docs/nestmate.1 with the project's version
+# in its footer and the copyright line of LICENSE, filled in at configure time (CMake
+# configures anew whenever the page changes), so that neither is written twice.
+configure_file(${CMAKE_SOURCE_DIR}/docs/nestmate.1 ${CMAKE_BINARY_DIR}/nestmate.1 @ONLY)
+
 # The manual page and the change log compressed as Debian wants them: gzip -9, and no name
 # or time stamp inside, so that the same source gives the same bytes.
 set(NESTMATE_GZIPPED)
-foreach(doc docs/nestmate.1 packaging/changelog)
+foreach(doc ${CMAKE_BINARY_DIR}/nestmate.1 ${CMAKE_SOURCE_DIR}/packaging/changelog)
   get_filename_component(name ${doc} NAME)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}.gz
-    COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/${doc}' > '${CMAKE_BINARY_DIR}/${name}.gz'"
-    DEPENDS ${CMAKE_SOURCE_DIR}/${doc} VERBATIM)
+    COMMAND sh -c "gzip -9nc '${doc}' > '${CMAKE_BINARY_DIR}/${name}.gz'"
+    DEPENDS ${doc} VERBATIM)
   list(APPEND NESTMATE_GZIPPED ${CMAKE_BINARY_DIR}/${name}.gz)
 endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${NESTMATE_GZIPPED})

@@ -216,7 +216,7 @@ TEST(DocExamples, Readme) {
 }
 
 TEST(DocExamples, ManualPage) {
-  const std::string page = NESTMATE_SOURCE_DIR "/docs/nestmate.1";
+  const std::string page = NESTMATE_BINARY_DIR "/nestmate.1";  // as installed: the version filled in
   Reader reader;
   run_command::Result rendered = Shell("groff -man -Tutf8 -ww -P-cbou " + Quoted(page), ".", reader.Environment());
   ASSERT_EQ(rendered.status, 0) << rendered.out;
@@ -237,7 +237,7 @@ TEST(DocExamples, ManualPage) {
 TEST(DocExamples, ManualPageRendersCleanly) {
   Reader reader;
   run_command::Result r =
-      Shell("groff -man -Tutf8 -ww -z " + Quoted(NESTMATE_SOURCE_DIR "/docs/nestmate.1"), ".", reader.Environment());
+      Shell("groff -man -Tutf8 -ww -z " + Quoted(NESTMATE_BINARY_DIR "/nestmate.1"), ".", reader.Environment());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
 }

@@ -153,7 +153,7 @@ TEST_F(Package, CompressedAsDebianWants) {
     EXPECT_EQ(bytes[8], 2) << doc << ": not compressed at -9";
   }
   EXPECT_EQ(Shell("gzip -dc " + Quoted((Root() / "usr/share/man/man1/nestmate.1.gz").string()), ".", Environment()).out,
-            run_command::ReadFile(NESTMATE_SOURCE_DIR "/docs/nestmate.1"));
+            run_command::ReadFile(NESTMATE_BINARY_DIR "/nestmate.1"));
   // The change log's newest entry is this version.
   std::string changelog =
       Shell("gzip -dc " + Quoted((Root() / "usr/share/doc/nestmate/changelog.gz").string()), ".", Environment()).out;
