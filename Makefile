@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 WINDOWS ?= auto
 WINE := $(if $(filter off,$(WINDOWS)),,$(shell command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null))
 
-.PHONY: all deps configure run test bench clean install uninstall package data picture windows windows-test
+.PHONY: all deps configure run test bench clean install uninstall package data icon picture windows windows-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -49,6 +49,12 @@ bench: all
 data: configure
 	cmake --build $(BUILD) -j $(JOBS) --target make_data
 	./$(BUILD)/make_data data/kinds.txt data/nestmate.dat
+
+# Draws packaging/windows.ico, the icon of the Windows build's .exe, anew from its drawing in
+# tools/make_icon.cpp.
+icon: configure
+	cmake --build $(BUILD) -j $(JOBS) --target make_icon
+	./$(BUILD)/make_icon packaging/windows.ico
 
 # Draws docs/screen.svg, the README's picture, from a real run in a pseudo-terminal.
 picture: all
