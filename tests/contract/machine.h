@@ -4,7 +4,6 @@
 // skipped for. One row per machine; a new machine adds a row, not cases.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -19,7 +18,6 @@ enum class Need : uint8_t {
   FullDevice,       // a device that takes no byte, for want of room
   ReadOnlyFolders,  // a folder that refuses new files
   UnreadableFiles,  // a file that refuses to be read
-  kCount,
 };
 
 // How the spooler's command interpreter quotes one word of a command.
@@ -34,8 +32,16 @@ struct End {
   int signal;  // 0 for an exit
 };
 
+// Why the machine cannot have what a case needs, by need; nullptr where it can.
+struct Absent {
+  const char* processes = nullptr;
+  const char* spoolers = nullptr;
+  const char* full_device = nullptr;
+  const char* read_only_folders = nullptr;
+  const char* unreadable_files = nullptr;
+};
+
 struct MachineFacts {
-  const char* name;
   const char* absent_device;  // a printer device name that is never there
   const char* full_device;    // with Need::FullDevice
   Quoting quoting;
@@ -43,32 +49,29 @@ struct MachineFacts {
   // The data file's class for a name in a folder that is not there. POSIX's open says only
   // "no such file or directory" for either, where Windows tells a missing folder.
   platform::FileStatus missing_folder;
-  // Why the machine cannot have what a case needs, by Need; nullptr where it can.
-  std::array<const char*, static_cast<size_t>(Need::kCount)> absent;
+  Absent absent;
 };
 
 inline constexpr int kSigpipe = 13;  // the same number on every POSIX system this builds for
 
 inline constexpr MachineFacts kPosix = {
-    "posix",
-    "/dev/nestmate-no-such-printer",
-    "/dev/full",
-    Quoting::Single,
-    {-1, kSigpipe},  // SIGPIPE, quietly, as it ends any filter in a pipeline
-    platform::FileStatus::NotFound,
-    {},
+    .absent_device = "/dev/nestmate-no-such-printer",
+    .full_device = "/dev/full",
+    .quoting = Quoting::Single,
+    .reader_gone = {-1, kSigpipe},  // SIGPIPE, quietly, as it ends any filter in a pipeline
+    .missing_folder = platform::FileStatus::NotFound,
+    .absent = {},
 };
 
 inline constexpr MachineFacts kWindows = {
-    "windows",
-    "LPT9",
-    nullptr,
-    Quoting::Double,
-    {255, 0},  // no signals: status 255, and quietly, as a broken pipe ends a filter
-    platform::FileStatus::PathNotFound,
-    {nullptr, nullptr, nullptr, "Windows has no device that is always full",
-     "a folder's read-only flag does not keep new files out of it on Windows",
-     "reading is refused only by access control lists, which the test cannot set under wine"},
+    .absent_device = "LPT9",
+    .full_device = nullptr,
+    .quoting = Quoting::Double,
+    .reader_gone = {255, 0},  // no signals: status 255, and quietly, as a broken pipe ends a filter
+    .missing_folder = platform::FileStatus::PathNotFound,
+    .absent = {.full_device = "Windows has no device that is always full",
+               .read_only_folders = "a folder's read-only flag does not keep new files out of it on Windows",
+               .unreadable_files = "reading is refused only by access control lists, which the test cannot set under wine"},
 };
 
 #ifdef _WIN32
@@ -78,6 +81,17 @@ inline constexpr const MachineFacts& kThisMachine = kPosix;
 #endif
 
 // Why this machine cannot run a case that needs `need`; nullptr when it can.
-inline const char* WhyAbsent(Need need) { return kThisMachine.absent[static_cast<size_t>(need)]; }
+inline const char* WhyAbsent(Need need) {
+  const Absent& absent = kThisMachine.absent;
+  switch (need) {
+    case Need::Nothing: return nullptr;
+    case Need::Processes: return absent.processes;
+    case Need::Spoolers: return absent.spoolers;
+    case Need::FullDevice: return absent.full_device;
+    case Need::ReadOnlyFolders: return absent.read_only_folders;
+    case Need::UnreadableFiles: return absent.unreadable_files;
+  }
+  return nullptr;
+}
 
 }  // namespace contract
