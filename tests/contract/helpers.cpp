@@ -27,7 +27,8 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-int Failed(bool ok) { return ok ? 0 : 1; }
+// A helper's exit status: 0 when every step went as it should.
+int StatusOf(bool ok) { return ok ? 0 : 1; }
 
 // hold-printout FOLDER: a run that holds a printout of the printer its environment names:
 // one byte printed, then "holding"; once "release" comes, the printout ends ("ended") with the
@@ -40,7 +41,7 @@ int HoldPrintout(const std::vector<std::string>& arguments) {
   platform::EndPortPrintout();
   Mark(folder / "ended");
   ok = AwaitMark(folder / "quit") && ok;
-  return Failed(platform::ClosePrinterPort(PrinterWait::UpToTimeout) == PrinterStatus::Ok && ok);
+  return StatusOf(platform::ClosePrinterPort(PrinterWait::UpToTimeout) == PrinterStatus::Ok && ok);
 }
 
 // print-lines TAG COUNT FOLDER: once "go" comes, prints COUNT lines "TAG n" as one printout.
@@ -51,7 +52,7 @@ int PrintLines(const std::vector<std::string>& arguments) {
     ok = Print(arguments.at(0) + " " + std::to_string(line) + "\r\n") == PrinterStatus::Ok;
   }
   platform::EndPortPrintout();
-  return Failed(platform::ClosePrinterPort(PrinterWait::UpToTimeout) == PrinterStatus::Ok && ok);
+  return StatusOf(platform::ClosePrinterPort(PrinterWait::UpToTimeout) == PrinterStatus::Ok && ok);
 }
 
 // copy-input FILE: a spooler that copies its standard input to FILE.
