@@ -1,12 +1,8 @@
 // console_vt.cpp: frames through the console's VT mode: the renderer's bytes, made
-// for the built-in description, written as one write each, and the expansion of that
-// description's parameterised strings (there is no terminfo on Windows).
+// for the built-in description, written as one write each.
 #include "platform/windows/console.h"
-#include "platform/windows/console_description.h"
 
 namespace platform {
-
-std::string Expand(const std::string& cap, int p1, int p2) { return ExpandParameterised(cap, p1, p2); }
 
 void WriteVt(HANDLE output, std::string& bytes) {
   if (bytes.empty()) return;
