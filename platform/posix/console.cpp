@@ -14,6 +14,7 @@
 #include "platform/posix/event_loop.h"
 #include "platform/posix/shift_state.h"
 #include "platform/posix/streams.h"
+#include "platform/standard_streams.h"
 #include "platform/posix/terminal_modes.h"
 #include "platform/posix/terminfo.h"
 

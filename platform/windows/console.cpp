@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/standard_streams.h"
 #include "platform/windows/console_description.h"
 
 namespace platform {

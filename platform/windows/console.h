@@ -96,10 +96,6 @@ void InstallControlHandler();
 // Signalled by the control handler, so that a wait ends at once.
 HANDLE WakeEvent();
 
-// Hands standard output what it holds; false once it has refused bytes (windows_streams.cpp).
-bool DrainOutputBuffer();
-// Whether standard handle `which` (0 input, 1 output, 2 error) was missing at start.
-bool StandardStreamClosed(int which);
 // The give-back the emergency end uses, prepared: the console's handles and what was found,
 // and the VT bytes that reset the display (windows_process.cpp).
 void PrepareEmergencyGiveBack(const WindowsConsole& console, const std::string& vt_reset);
