@@ -4,7 +4,7 @@
 
 namespace platform {
 
-void WriteVt(HANDLE output, std::string& bytes) {
+void WriteVt(HANDLE output, std::string_view bytes) {
   if (bytes.empty()) return;
   // As UTF-16 through WriteConsoleW, so that the glyphs need no change of the console's
   // code page; one write, since a sequence cut across two writes may be lost.
@@ -20,7 +20,6 @@ void WriteVt(HANDLE output, std::string& bytes) {
     }
     done += written;
   }
-  bytes.clear();
 }
 
 }  // namespace platform
