@@ -12,6 +12,7 @@
 
 #include "console/failure.h"
 #include "console/field_conversion.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -360,7 +361,7 @@ void OpenForReading(std::string_view name, int file_number, CallerPlace caller) 
   if (!buffer) RaiseError(ErrorCode::OutOfMemory);
   platform::FileHandle handle = platform::kNoFile;
   size_t got = 0;
-  const platform::FileStatus status = platform::OpenDataFile(name, handle, buffer.get(), kBlockSize, got);
+  const platform::FileStatus status = WaitForDataFile(name, handle, buffer.get(), kBlockSize, got);
   if (status != platform::FileStatus::Ok) RaiseError(RefusalCode(status, kOtherOpenRefusal));
   file.handle = handle;
   file.buffer = std::move(buffer);

@@ -9,6 +9,7 @@
 #include "console/console_facts.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -49,8 +50,7 @@ Key KeyOfByte(uint8_t byte) { return byte == 0 ? platform::kUnknownKey : Key{byt
 std::optional<Key> NextStdinKey() {
   while (!StdinByteWaiting()) {
     if (BreakWaitingOnKeyboard()) return platform::kBreakKey;
-    PresentScreen();
-    std::ptrdiff_t got = platform::ReadInput(input.bytes.data(), input.bytes.size());
+    std::ptrdiff_t got = WaitForRedirectedInput(input.bytes.data(), input.bytes.size());
     if (got == platform::kInputInterrupted) continue;
     input.next = 0;
     input.filled = got > 0 ? static_cast<size_t>(got) : 0;

@@ -6,6 +6,7 @@
 
 #include "console/console_facts.h"
 #include "console/text_screen.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -44,7 +45,7 @@ void QueueKey(platform::Key key) {
 
 bool PumpKeyboard(int timeout_ms) {
   arrived.clear();
-  platform::InputEvents events = platform::WaitForInput(timeout_ms, arrived);
+  platform::InputEvents events = WaitForKeys(timeout_ms, arrived);
   no_keyboard = events.no_keyboard;
   for (platform::Key key : arrived) QueueKey(key);
   if (events.break_pressed) {
@@ -57,7 +58,7 @@ bool PumpKeyboard(int timeout_ms) {
 
 void AwaitKeyDown(int timeout_ms) {
   const int64_t deadline = platform::MonotonicMs() + timeout_ms;
-  PresentScreen();
+  ShowBeforeWait(false);  // a wait even where the keys typed so far fill it
   TakeKeysTypedSoFar(deadline);
   for (;;) {
     int64_t left = deadline - platform::MonotonicMs();
@@ -79,7 +80,6 @@ bool TakeKey(platform::Key& key) {
 
 bool AwaitKeyboard() {
   if (!HasDisplay()) return false;
-  PresentScreen();
   PumpKeyboard(-1);
   return !no_keyboard;
 }

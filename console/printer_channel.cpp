@@ -4,7 +4,7 @@
 #include "console/printer_channel.h"
 
 #include "console/failure.h"
-#include "console/text_screen.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,19 +45,6 @@ void CheckPort(platform::PrinterStatus status) {
     if (entry.status == status) RaiseError(entry.code);
   }
   RaiseError(ErrorCode::DeviceIoError);
-}
-
-// Runs a port step that may have to wait: first without waiting; only when the port would
-// have to is the screen (or the redirected output) brought up to date, so that the user sees
-// what the tool last wrote while it waits on the printer, and the step waits, at most the
-// printer timeout.
-template <typename PortStep>
-platform::PrinterStatus Patiently(PortStep step) {
-  platform::PrinterStatus status = step(platform::PrinterWait::No);
-  if (status != platform::PrinterStatus::Busy) return status;
-  PresentScreen();
-  platform::FlushOutput();
-  return step(platform::PrinterWait::UpToTimeout);
 }
 
 // One byte to the device, one write, nothing kept back: a byte that has been handed over has

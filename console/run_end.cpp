@@ -12,6 +12,7 @@
 #include "console/output_request.h"
 #include "console/printer_channel.h"
 #include "console/text_screen.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -64,8 +65,7 @@ void AwaitKeyAtEnd() {
   WriteDirect("\r\n");
   WriteDirect(kKeyWaitText);
   Screen().image.cursor_visible = true;
-  PresentScreen();
-  platform::SleepMs(kPauseBeforeKeyWaitMs);
+  Pause(kPauseBeforeKeyWaitMs);
   DiscardTypeAhead();
   ReadKey();
   DiscardTypeAhead();

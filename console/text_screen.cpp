@@ -270,9 +270,11 @@ void WriteDirect(std::string_view text) {
 }
 
 void PresentScreen() {
-  if (!HasDisplay()) return;
   auto& image = screen.image;
-  image.cursor_row = screen.row;
-  image.cursor_column = std::min(screen.column, screen.width);
-  platform::Present(image);
+  if (HasDisplay()) {
+    image.cursor_row = screen.row;
+    image.cursor_column = std::min(screen.column, screen.width);
+    platform::Present(image);
+  }
+  image.scrolled = 0;  // the next frame counts its scrolls anew
 }

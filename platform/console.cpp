@@ -133,14 +133,10 @@ void RedrawForSize(int width, int height) {
   PrepareEmergencyReset();
 }
 
-void Present(ScreenImage& image) {
-  if (!console.facts.has_display || !console.taken) {
-    image.scrolled = 0;
-    return;
-  }
+void Present(const ScreenImage& image) {
+  if (!console.facts.has_display || !console.taken) return;
   if (!console.renders) {
     PresentOwnWay(image);
-    image.scrolled = 0;
     return;
   }
   // A size change since the last wait: this frame is drawn for the new size.
@@ -149,7 +145,8 @@ void Present(ScreenImage& image) {
       (width != console.renderer.term_width || height != console.renderer.term_height)) {
     ResizeRenderer(console.renderer, width, height);
   }
-  RenderFrame(console.renderer, image);
+  console.frame = image;  // drawn from a copy, whose scrolls the renderer counts off
+  RenderFrame(console.renderer, console.frame);
   FlushDisplay();
   PrepareEmergencyReset();
 }

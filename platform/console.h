@@ -24,6 +24,7 @@ struct ConsoleState {
   bool renders = false;        // frames go out through the renderer; else the machine draws
                                //   them its own way (the Windows console's cells)
   Renderer renderer;
+  ScreenImage frame;           // the frame being drawn: the renderer's own copy of the image
   std::vector<Input> inputs;   // decoded, not yet handed out (what follows a break waits here)
   std::string prepared_reset;  // what the emergency give-back currently sends
 };

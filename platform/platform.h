@@ -63,8 +63,10 @@ std::string_view EnvironmentHelp();
 
 // --- The frame out ----------------------------------------------------------------------
 
-// Sends what changed on the screen since the last call, and flushes. No-op without a display.
-void Present(ScreenImage& image);
+// Sends what changed on the screen since the last call, and flushes; the image's scrolls are
+// those since the last frame handed over (the caller counts anew after each). No-op without
+// a display.
+void Present(const ScreenImage& image);
 // Sounds the console bell (at the next Present or flush).
 void RingBell();
 
