@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 
+#include "console/console_state.h"
 #include "console/failure.h"
 #include "console/field_conversion.h"
 #include "console/waits.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kLowestFileNumber = 1;
-constexpr int kHighestFileNumber = 255;
 // Larger than the 512 bytes a block used to be: fewer system calls, the same fields.
 constexpr size_t kBlockSize = 64 * 1024;
 
@@ -26,7 +25,6 @@ constexpr size_t kBlockSize = 64 * 1024;
 // little time to read. Without it a device of endless zeros would be read for ever.
 constexpr size_t kMostDroppedInARow = size_t{1} << 20;
 
-constexpr int kEndOfData = -1;  // what the byte source gives once the data has ended
 constexpr uint8_t kDroppedByte = 0;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kLineFeed = 10;
@@ -36,17 +34,8 @@ constexpr uint8_t kBlank = 32;
 constexpr uint8_t kQuote = 34;
 constexpr uint8_t kComma = 44;
 
-// One open file number.
-struct OpenFile {
-  platform::FileHandle handle = platform::kNoFile;  // kNoFile while the number is free
-  std::unique_ptr<uint8_t[]> buffer;  // the block last read
-  size_t fill = 0;                    // bytes in the buffer
-  size_t next = 0;                    // the next byte of the buffer to take
-  int pushback = kEndOfData;          // a byte looked at and left for the next field, if any
-  bool at_end = false;                // the data has ended (no more bytes, or a byte 26)
-};
-
-std::array<OpenFile, kHighestFileNumber + 1> open_files;  // indexed by file number
+// This file's part of the console's state: the open files, indexed by file number.
+std::array<OpenFile, kHighestFileNumber + 1>& open_files = console.files;
 
 // How the platform's failure classes of an open or a read are reported.
 struct Refusal {
@@ -164,15 +153,10 @@ inline int NextByte(OpenFile& file) {
   }
 }
 
-// The part of a field that its conversion can look at, held while the field is cut. Blanks,
-// tabs and line feeds before the first other byte are passed over, as both conversions pass
-// over them; after it only the first `keep` bytes are held and the rest are passed over too,
-// since they cannot change the value. So a field of any length costs no more memory than that.
-struct HeldField {
-  std::string bytes;
-  size_t keep = 0;
-  bool begun = false;  // a byte other than a leading blank has come
-};
+// The part of a field that its conversion can look at is held while the field is cut
+// (HeldField): blanks, tabs and line feeds before the first other byte are passed over, as
+// both conversions pass over them, and after it only the first `keep` bytes are kept. So a
+// field of any length costs no more memory than that.
 
 // Whether the conversions pass over the byte before a field's first character.
 inline bool IsLeadingBlank(uint8_t byte) { return byte == kBlank || byte == kTab || byte == kLineFeed; }
@@ -308,7 +292,7 @@ std::optional<std::string_view> CutFieldInBuffer(OpenFile& file, bool number) {
 // leading blanks. Valid until the next read.
 std::string_view CutField(OpenFile& file, bool number, size_t keep) {
   if (auto ready = CutFieldInBuffer(file, number)) return *ready;
-  static HeldField field;
+  HeldField& field = console.held_field;
   field.bytes.clear();
   field.keep = keep;
   field.begun = false;

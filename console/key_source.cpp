@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/console_facts.h"
+#include "console/console_state.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "console/waits.h"
@@ -17,13 +18,7 @@ namespace {
 using platform::Key;
 namespace scan = platform::scan;
 
-// Bytes of redirected standard input read ahead; they belong to the next entries.
-struct InputBuffer {
-  std::array<uint8_t, 4096> bytes{};
-  size_t next = 0;
-  size_t filled = 0;
-};
-InputBuffer input;
+InputReadAhead& input = console.read_ahead;  // this file's part of the console's state
 
 // Whether the keys come from standard input: it is not the console.
 bool FromStdin() { return !InputIsConsole(); }

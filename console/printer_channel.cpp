@@ -3,6 +3,7 @@
 // printout and of the run, and its failures.
 #include "console/printer_channel.h"
 
+#include "console/console_state.h"
 #include "console/failure.h"
 #include "console/waits.h"
 #include "platform/platform.h"
@@ -14,13 +15,7 @@ constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kFirstPrintable = 32;
 
-// The printer's state for the whole run.
-struct PrinterChannel {
-  bool open = false;         // opened at the first byte, kept open to the end of the run
-  int column = 0;            // p: character positions used on the printed line, 0..79
-  bool last_was_cr = false;  // the last byte sent was 13 (and its 10 went out with it)
-};
-PrinterChannel channel;
+PrinterChannel& channel = console.printer;  // this file's part of the console's state
 
 struct StatusError {
   platform::PrinterStatus status;

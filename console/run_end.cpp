@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/console_facts.h"
+#include "console/console_state.h"
 #include "console/field_reader.h"
 #include "console/keyboard.h"
 #include "console/memory_reserve.h"
@@ -84,6 +85,10 @@ void RunEnding(EndCause cause) {
 }  // namespace
 
 void StartConsole(const platform::ConsoleFacts& facts) {
+  // What a run before left open is closed first (a test's), then all is as at a start.
+  CloseAllFiles();
+  ClosePrinterChannel();
+  console = ConsoleServices{};
   SetConsoleFacts(facts);
   ResetTextScreen(facts.width, facts.height);
   AbandonOutputRequest();

@@ -60,8 +60,7 @@ bool ScreenShows(std::string_view text) {
 class PrinterTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    ClosePrinterChannel();
+    ScreenTest::SetUp();  // the channel closed, as at a start
     char pattern[] = "/tmp/nestmate-printer-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
