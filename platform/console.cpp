@@ -4,7 +4,6 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,17 +16,6 @@ constexpr int kHangupStatus = 255;
 
 ConsoleState console;
 
-// All the emergency give-back touches, in static storage: it runs from a signal handler or
-// the console's control thread, and needs no memory.
-struct EmergencyGiveBackState {
-  std::atomic<bool> armed{false};
-  std::atomic<bool> held{false};  // the run holds the console (a continue takes it again)
-  char bytes[2][512] = {};
-  size_t size[2] = {0, 0};
-  std::atomic<int> current{0};    // which of the two buffers is complete
-};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-              "touched by a signal handler");
 EmergencyGiveBackState emergency;
 
 // The bytes that give the display back: the renderer's, and what the modes add.

@@ -6,6 +6,7 @@
 // For the platform's files only.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,17 @@ struct ConsoleState {
   std::vector<Input> inputs;   // decoded, not yet handed out (what follows a break waits here)
   std::string prepared_reset;  // what the emergency give-back currently sends
 };
+// All the emergency give-back touches, in static storage (one for the process, in console.cpp): it runs from a signal handler or
+// the console's control thread, and needs no memory.
+struct EmergencyGiveBackState {
+  std::atomic<bool> armed{false};
+  std::atomic<bool> held{false};  // the run holds the console (a continue takes it again)
+  char bytes[2][512] = {};
+  size_t size[2] = {0, 0};
+  std::atomic<int> current{0};    // which of the two buffers is complete
+};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "touched by a signal handler");
 // The one console of the run.
 ConsoleState& TheConsole();
 // The facts found at the take-over (for tests too).

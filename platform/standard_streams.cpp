@@ -13,12 +13,6 @@ namespace {
 constexpr size_t kOutputBufferLimit = 4096;
 constexpr int kRefusedStatus = 255;
 
-// Standard output as the run writes it, and what the streams were at start.
-struct StandardStreams {
-  bool closed_at_start[3] = {false, false, false};
-  std::string output_buffer;  // standard output when it is not the console
-  OutputRefusal refusal;      // why standard output refused the run's bytes, once it has
-};
 StandardStreams streams;
 
 // Standard output refused the run's bytes: the run ends as a failure, the console given back

@@ -10,6 +10,20 @@
 
 namespace platform {
 
+// Why standard output refused bytes, as the machine classes its system's error.
+struct OutputRefusal {
+  bool refused = false;
+  bool reader_gone = false;  // a pipe whose reader has gone
+  std::string reason;        // the system's words for it, as on POSIX ("No space left on device")
+};
+
+// The standard streams as the run found them and writes them, for the whole process.
+struct StandardStreams {
+  bool closed_at_start[3] = {false, false, false};
+  std::string output_buffer;  // standard output when it is not the console
+  OutputRefusal refusal;      // why standard output refused the run's bytes, once it has
+};
+
 // Whether standard stream `which` (0 input, 1 output, 2 error) was closed (or missing) when
 // the run started.
 bool StandardStreamClosed(int which);
@@ -19,12 +33,6 @@ bool DrainOutputBuffer();
 
 // --- Each machine's primitives ----------------------------------------------------------
 
-// Why standard output refused bytes, as the machine classes its system's error.
-struct OutputRefusal {
-  bool refused = false;
-  bool reader_gone = false;  // a pipe whose reader has gone
-  std::string reason;        // the system's words for it, as on POSIX ("No space left on device")
-};
 // Makes sure that no file the tool opens can take the place of standard stream `which`
 // where it is closed (POSIX holds it with a placeholder; Windows never gives a new file that
 // place); whether it was closed.

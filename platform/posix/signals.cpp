@@ -20,20 +20,6 @@ constexpr int kEventSignals[] = {SIGINT, SIGWINCH};
 void OnStop(int sig);
 void OnContinue(int sig);
 
-// All the handlers touch, in static storage.
-struct Signals {
-  volatile sig_atomic_t break_signal = 0;
-  volatile sig_atomic_t resize_signal = 0;
-  std::atomic<int> resumed{0};             // a Continued not yet taken
-  volatile sig_atomic_t stopped_here = 0;  // OnStop gave the terminal back before the stop
-  int input_fd = -1;                       // whose settings a continue puts back
-  volatile sig_atomic_t have_raw = 0;
-  termios raw{};                           //   and the settings the run uses there
-  int pipe_fds[2] = {-1, -1};              // the self-pipe, kept for the whole process
-  bool installed = false;
-  struct sigaction old_actions[NSIG];      // the dispositions found at install
-};
-static_assert(std::atomic<int>::is_always_lock_free, "touched by a signal handler");
 Signals signals;
 
 // Wakes the event loop through the self-pipe (async-signal-safe).
