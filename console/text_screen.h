@@ -49,5 +49,6 @@ void DrawKeyLabelLine();
 // Writes the end-of-run texts (report, "*Break*", key wait) as the platform's direct
 // console output: a teletype at the screen cursor, or bytes to standard output.
 void WriteDirect(std::string_view text);
-// Hands the screen to the renderer (no-op without a display).
+// Hands the screen to the renderer (no-op without a display); the next frame counts its
+// scrolls anew. The waits call it (waits.h), and the ending for its last frame.
 void PresentScreen();
