@@ -33,11 +33,14 @@ void GiveBackAtExit() { GiveBackConsole(); }
 void TakeOverDisplay() {
   DisplaySize(console.facts.width, console.facts.height);
   RecordAsFound();
+  emergency.size[0] = emergency.size[1] = 0;  // nothing drawn yet: nothing to reset
+  // From here on every end puts back what was recorded, and a continue after a stop takes the
+  // console again, also while its modes are still being set.
   emergency.armed = true;
+  emergency.held = true;
   std::optional<TerminalCaps> caps = TakeOverModes();
   console.renders = caps.has_value();
   if (caps) InitRenderer(console.renderer, std::move(*caps), console.facts.width, console.facts.height);
-  emergency.held = true;
   PrepareEmergencyReset();
 }
 
