@@ -213,49 +213,33 @@ void Operator(Expansion& x, const std::string& format, bool from_stack) {
 
 // What terminfo reads of a string before expanding it: whether it names a parameter (%p1
 // to %p9), and how many parameters a string that names none takes from the stack: one for
-// each operator that pops while nothing the string pushed is there, at most two.
+// each operator that pops while nothing the string pushed itself is there, at most two.
 struct Analysis {
   bool names_parameters = false;
   int popped = 0;
 };
 Analysis Analyse(Expansion& x) {
   Analysis found;
-  int level = -1, last_parameter = -1;
-  auto pop_one = [&] {
-    if (level < 0 && found.popped < 2) ++found.popped;
+  int pushed = 0;  // what the string's own pushes left on the stack, as terminfo counts them
+  // An operator that pops; the count on the stack then changes by `change`.
+  auto pops = [&](int change) {
+    if (pushed <= 0 && found.popped < 2) ++found.popped;
+    pushed += change;
   };
   for (x.at = 0; x.at < x.cap.size(); ++x.at) {
     if (x.cap[x.at] != '%') continue;
     ++x.at;
     ReadFormat(x);
     const char op = At(x, x.at);
-    if (std::string_view("doxXc").find(op) != std::string_view::npos && op != '\0') {
-      if (last_parameter <= 0) pop_one();
-      --level;
-      last_parameter = -1;
-    } else if (op == 'l' || op == 's') {
-      if (last_parameter > 0) --level;
-      pop_one();
-    } else if (op == 'p') {
-      const char digit = At(x, ++x.at);
-      if (digit >= '0' && digit <= '9') {
-        ++level;
-        last_parameter = digit - '0';
-        found.names_parameters = found.names_parameters || last_parameter > 0;
-      }
-    } else if (op == 'P' || op == 'g') {
-      if (op == 'g') ++level;
-      ++x.at;
-    } else if (op == '\'' || op == '{') {
-      ++level;
-      if (op == '\'') x.at += 2;
-      while (op == '{' && At(x, x.at + 1) >= '0' && At(x, x.at + 1) <= '9') ++x.at;
-      if (op == '{') ++x.at;
-      if (op == '\'') last_parameter = -1;
-    } else if (std::string_view("+-*/mAO&|^=<>!~").find(op) != std::string_view::npos && op != '\0') {
-      pop_one();
-      if (op != '!' && op != '~') --level;
-      last_parameter = -1;
+    if (op == '\0') break;
+    if (std::string_view("doxXc+-*/mAO&|^=<>").find(op) != std::string_view::npos) pops(-1);
+    else if (std::string_view("ls!~").find(op) != std::string_view::npos) pops(0);
+    else if (op == 'p' || op == 'g' || op == 'P' || op == '\'' || op == '{') {
+      const char next = At(x, x.at + 1);
+      if (op == 'p') found.names_parameters = found.names_parameters || (next >= '1' && next <= '9');
+      if (op == 'g' || op == '\'' || op == '{' || (op == 'p' && next >= '0' && next <= '9')) ++pushed;
+      x.at += op == '\'' ? 2 : 1;
+      while (op == '{' && At(x, x.at) >= '0' && At(x, x.at) <= '9') ++x.at;
     }
     if (x.at >= x.cap.size()) break;
   }
