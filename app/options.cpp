@@ -82,7 +82,7 @@ std::string Shown(std::string_view argument) {
       shown += static_cast<char>(c);
     } else {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      (void)std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
       shown += escaped;
     }
   }

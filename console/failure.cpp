@@ -84,7 +84,7 @@ void BreakProgram(CallerPlace caller) { throw RunEnd{EndCause::Break, ErrorCode:
 size_t BuildReport(ErrorCode code, FailureLocation at, char (&report)[kReportSize]) {
   std::string_view text = MessageText(code);
   char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", at.segment, at.offset);
+  (void)std::snprintf(address, sizeof address, "%04X:%04X", at.segment, at.offset);
   size_t used = 0;
   for (std::string_view piece : {std::string_view("\r\n"), text.empty() ? std::string_view("Unprintable error") : text,
                                  std::string_view(" in "), std::string_view("module "), kModuleName,

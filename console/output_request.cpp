@@ -54,8 +54,8 @@ void EndRequest() {
 std::string FormatNumber(float value, int positions) {
   double magnitude = std::floor(std::fabs(static_cast<double>(value)) + 0.5);
   bool negative = value < 0 && magnitude != 0;
-  char digits[48];
-  std::snprintf(digits, sizeof digits, "%s%.0f", negative ? "-" : "", magnitude);
+  char digits[48];  // a float has at most 39 digits
+  (void)std::snprintf(digits, sizeof digits, "%s%.0f", negative ? "-" : "", magnitude);
   std::string text = digits;
   if (static_cast<int>(text.size()) > positions) return "%" + text;
   return std::string(static_cast<size_t>(positions) - text.size(), ' ') + text;

@@ -64,7 +64,7 @@ OutputRefusal WriteStandardOutput(std::string_view bytes) {
 
 void WriteStandardError(std::string_view line) { (void)!write(2, line.data(), line.size()); }
 
-void EndForGoneReader() { raise(SIGPIPE); }
+void EndForGoneReader() { (void)raise(SIGPIPE); }
 
 void WriteOutputNow(const char* bytes, size_t count) { (void)!write(1, bytes, count); }
 

@@ -71,7 +71,7 @@ std::string FormatNumber(const std::string& format, char conversion, int value) 
   const std::string spec = format + conversion;
   const int size = std::snprintf(nullptr, 0, spec.c_str(), value);
   std::string text(static_cast<size_t>(size > 0 ? size : 0) + 1, '\0');
-  std::snprintf(text.data(), text.size(), spec.c_str(), value);
+  (void)std::snprintf(text.data(), text.size(), spec.c_str(), value);  // sized by the count above
   text.resize(text.size() - 1);
   return text;
 }
@@ -81,7 +81,7 @@ std::string FormatEmptyText(const std::string& format) {
   const std::string spec = format + 's';
   const int size = std::snprintf(nullptr, 0, spec.c_str(), "");
   std::string text(static_cast<size_t>(size > 0 ? size : 0) + 1, '\0');
-  std::snprintf(text.data(), text.size(), spec.c_str(), "");
+  (void)std::snprintf(text.data(), text.size(), spec.c_str(), "");  // sized by the count above
   text.resize(text.size() - 1);
   return text;
 }
