@@ -3,7 +3,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -71,8 +71,10 @@ bool KeyOfCap(const std::string& cap, Key& key) {
       return true;
     }
   }
-  if (cap.size() >= 3 && cap.compare(0, 2, "kf") == 0) {
-    int n = std::atoi(cap.c_str() + 2);
+  // kf1 to kf63: the rest of the name is the number, all of it.
+  int n = 0;
+  const char* const last = cap.data() + cap.size();
+  if (cap.starts_with("kf") && std::from_chars(cap.data() + 2, last, n).ptr == last) {
     if (n < 1 || n > 63) return false;
     // kf13 on are F1 to F12 again with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
     static constexpr Modifier kGroups[] = {kPlain, kShift, kCtrl, kCtrl, kAlt, kAlt};
