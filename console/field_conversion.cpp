@@ -103,7 +103,7 @@ NumberConversion RadixNumber(std::string_view text, size_t amp, NumberTarget tar
     digits = std::min(digits * base + digit, kWholeCeiling);
     ++pos;
   }
-  int suffix = 0;
+  char suffix = 0;
   if (pos < limit && IsSuffix(static_cast<unsigned char>(text[pos]))) suffix = text[pos++];
   result.end = pos;
   FindTerminator(text, pos, limit, result);

@@ -19,7 +19,7 @@
 namespace {
 
 // Larger than the 512 bytes a block used to be: fewer system calls, the same fields.
-constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kBlockSize = size_t{64} * 1024;
 
 // Bytes 0 in a row beyond which the data is no text: far more than any text file holds, and
 // little time to read. Without it a device of endless zeros would be read for ever.

@@ -11,7 +11,7 @@ namespace {
 
 // Memory held from the start and given back when an allocation fails, so that the report and
 // the ending after it do not fail for want of memory as well.
-constexpr size_t kReserveBytes = 256 * 1024;
+constexpr size_t kReserveBytes = size_t{256} * 1024;
 
 // The allocator's watch, the process's: taken before any other static object, so it is no
 // part of the console's state that a run's start makes anew (console_state.h).

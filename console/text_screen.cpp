@@ -28,7 +28,8 @@ uint8_t CurrentAttribute() {
 
 // The cell at `row`, `column` (both from 1).
 platform::Cell& CellAt(int row, int column) {
-  return screen.image.cells[static_cast<size_t>((row - 1) * screen.width + (column - 1))];
+  const size_t width = static_cast<size_t>(screen.width);
+  return screen.image.cells[static_cast<size_t>(row - 1) * width + static_cast<size_t>(column - 1)];
 }
 
 // Every cell of `row` a blank in `attr`.
