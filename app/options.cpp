@@ -93,6 +93,7 @@ std::string Shown(std::string_view argument) {
 // status when standard output does not take it.
 int Show(const std::string& text) {
   if (WriteAll(stdout, text)) return kShownStatus;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the main thread's alone; no other thread calls strerror
   std::string report = std::string("nestmate: cannot write to standard output: ") + std::strerror(errno) + "\n";
   WriteAll(stderr, report);
   return kUnwritableStatus;

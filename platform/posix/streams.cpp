@@ -59,7 +59,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 OutputRefusal WriteStandardOutput(std::string_view bytes) {
   if (WriteAll(1, bytes.data(), bytes.size())) return {};
   const int error = errno;
-  return {true, error == EPIPE, std::strerror(error)};
+  return {true, error == EPIPE, std::strerror(error)};  // NOLINT(concurrency-mt-unsafe): one thread on POSIX
 }
 
 void WriteStandardError(std::string_view line) { (void)!write(2, line.data(), line.size()); }
