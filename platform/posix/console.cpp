@@ -79,6 +79,7 @@ void AskTheTerminal() {
   std::string query(AskBackgroundColour(console.background, console.renderer.caps.colors));
   query += AskKeyboardProtocol(console.keyboard, MonotonicMs());
   (void)WriteAll(console.output_fd, query.data(), query.size());
+  ExpectAnswers(console.decoder);
 }
 
 // Before the give-back: the answers still due are read and dropped, for a short while.
