@@ -1,13 +1,36 @@
 // main.cpp: answers the command line, then takes over the console and runs the breeding index
 // until it ends; every end of the run unwinds to here, where the ending sequence runs, and
 // the platform ends the process with its status.
+#include <cstdio>
 #include <new>
 #include <optional>
 
 #include "app/options.h"
 #include "app/program_flow.h"
+#include "console/failure.h"
+#include "console/key_source.h"
 #include "console/run_end.h"
 #include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kUnixLineEndsHint =
+    "nestmate: the input has line feeds but no carriage return; each entry ends with a "
+    "carriage return (\\r)\n";
+
+// After a run that ran out of redirected input holding line feeds and no carriage return, one
+// line of ours beside the PC's report, on standard error: an entry ends with a carriage
+// return. The console is given back first, so that a terminal shows it as text under the
+// screen, and standard output's last bytes (the report) go before it.
+void HintAtUnixLineEnds(const RunEnded& ended) {
+  if (ended.error_code != static_cast<int>(ErrorCode::InputPastEndOfFile) || !InputHadOnlyLineFeeds()) return;
+  platform::GiveBackConsole();
+  platform::FlushOutput();
+  std::fputs(kUnixLineEndsHint, stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = EndOnOptions(argc, argv, platform::EnvironmentHelp())) return *status;
@@ -22,5 +45,7 @@ int main(int argc, char** argv) {
     platform::WriteOutputNow(kOutOfMemory, sizeof kOutOfMemory - 1);
     platform::ExitNow(255);
   }
-  platform::ExitProcess(RunUntilEnd(RunBreedingIndex).exit_status);
+  const RunEnded ended = RunUntilEnd(RunBreedingIndex);
+  HintAtUnixLineEnds(ended);
+  platform::ExitProcess(ended.exit_status);
 }

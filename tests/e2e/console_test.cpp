@@ -618,6 +618,25 @@ TEST(Redirected, InputEndingBeforeEnterReportsWithoutKeyWait) {
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
+// Input with Unix line ends never ends an entry: the PC's report on the screen, and one line
+// of ours on standard error (the terminal here) once the terminal is given back.
+TEST(Redirected, InputWithLineFeedsOnlyGetsAHintAfterTheGiveBack) {
+  TempDir dir;
+  std::ofstream(dir.path + "/answers", std::ios::binary) << "25\n252\n";
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdin_path = dir.path + "/answers";
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForExit(run, 5000)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 255);
+  EXPECT_EQ(RowText(run, 6), kPrompt + "25252");
+  EXPECT_EQ(RowText(run, 7).rfind("Input past end of file in module NESTMATE", 0), 0u) << ScreenDump(run);
+  const std::string hint = "nestmate: the input has line feeds but no carriage return; each entry ends with a "
+                           "carriage return (\\r)";
+  EXPECT_GT(run.output.find(hint), run.output.rfind("\x1b[?25h")) << Printable(run.output);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
 // Standard input from a FIFO whose writer sent a digit and keeps it open without a word more:
 // the entry waits on it, and a break (SIGINT, or Ctrl+C typed on the terminal) still ends
 // the run at once, without a key wait since the input is not the console.
