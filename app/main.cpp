@@ -1,9 +1,9 @@
 // main.cpp: answers the command line, then takes over the console and runs the breeding index
 // until it ends; every end of the run unwinds to here, where the ending sequence runs, and
 // the platform ends the process with its status.
-#include <cstdio>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "app/options.h"
 #include "app/program_flow.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kUnixLineEndsHint =
+constexpr std::string_view kUnixLineEndsHint =
     "nestmate: the input has line feeds but no carriage return; each entry ends with a "
     "carriage return (\\r)\n";
 
@@ -26,14 +26,16 @@ void HintAtUnixLineEnds(const RunEnded& ended) {
   if (ended.error_code != static_cast<int>(ErrorCode::InputPastEndOfFile) || !InputHadOnlyLineFeeds()) return;
   platform::GiveBackConsole();
   platform::FlushOutput();
-  std::fputs(kUnixLineEndsHint, stderr);
-  std::fflush(stderr);
+  platform::WriteText(platform::TextStream::kError, kUnixLineEndsHint);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::optional<int> status = EndOnOptions(argc, argv, platform::EnvironmentHelp())) return *status;
+  const PlatformOptions platform_options{platform::EnvironmentHelp(), platform::HelpOptions()};
+  if (std::optional<int> status = EndOnOptions(platform::CommandLineArguments(argc, argv), platform_options)) {
+    return *status;
+  }
   // Before anything opens a file: none of the tool's may become a closed standard stream.
   platform::HoldStandardStreams();
   try {

@@ -60,6 +60,17 @@ std::string ExecutablePath();
 // The help's list of the environment variables this platform's tool reads, with their
 // defaults, and where its manual is: each platform has its own printer names and settings.
 std::string_view EnvironmentHelp();
+// This platform's own ways of asking for help, beside -h and --help (/? and -? on Windows).
+std::vector<std::string_view> HelpOptions();
+// The command line's arguments after the program's name, in UTF-8 as the user typed them (on
+// Windows read from the wide command line: the narrow `argv` holds the code page's guess).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// The standard stream a text of the command line's answers goes to.
+enum class TextStream : uint8_t { kOutput, kError };
+// Writes all of `text` (UTF-8) to standard output or error and flushes it: to a console as
+// the characters it names, whatever the console's code page; elsewhere as its very bytes.
+// False when the stream refuses it, errno then saying why.
+bool WriteText(TextStream stream, std::string_view text);
 
 // --- The frame out ----------------------------------------------------------------------
 
