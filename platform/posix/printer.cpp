@@ -31,6 +31,7 @@ constexpr const char* kShell = "/bin/sh";
 constexpr std::string_view kDeviceFolder = "/dev";
 constexpr int kRetryStepMs = 10;      // retries where nothing can be waited for (see below)
 constexpr int kLinkHopsLongest = 40;  // as the kernel's own limit for one path
+constexpr int kOpenFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 
 int Fd(const PortDevice& device) { return static_cast<int>(device.handle); }
 pid_t Pid(const PortDevice& device) { return static_cast<pid_t>(device.spooler); }
@@ -106,28 +107,31 @@ std::optional<std::string> PlaceToCreate(std::string path) {
   return (resolved == "/" ? "" : resolved) + "/" + name;
 }
 
+// Makes the missing file `path` names, for appending, where PlaceToCreate says; -1 with errno
+// when it cannot be made.
+int CreateFile(const std::string& path) {
+  std::optional<std::string> place = PlaceToCreate(path);
+  if (!place) {
+    errno = ENOENT;  // a printer that is not there
+    return -1;
+  }
+  // The resolved name itself: should a link appear there meanwhile, it is not followed.
+  return open(place->c_str(), kOpenFlags | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
+}
+
 // Opens a device or FIFO as it is, or a regular file for appending (created when missing and
 // `may_create`). Opening never waits: a FIFO without a reader fails at once with ENXIO. The
-// port stays non-blocking; writes wait by poll with the timeout.
+// port stays non-blocking; writes wait by poll with the timeout. What was opened decides,
+// never an earlier look at the name, which may name something else by the time it is opened.
 PrinterStatus OpenPath(const std::string& path, bool may_create, PortDevice& device, PortKind& kind) {
   struct stat info {};
-  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  std::string target = path;
-  if (stat(path.c_str(), &info) == 0) {
-    // Never open what cannot be a printer: opening some devices already does something.
-    if (!UsableKind(info.st_mode)) return PrinterStatus::Unavailable;
-    if (S_ISREG(info.st_mode)) flags |= O_APPEND;
-  } else {
-    if (errno != ENOENT || !may_create) return PrinterStatusOfErrno(errno, PrinterStep::Open);
-    std::optional<std::string> place = PlaceToCreate(path);
-    if (!place) return PrinterStatus::Unavailable;
-    target = *place;
-    // The resolved name itself: should a link appear there meanwhile, it is not followed.
-    flags |= O_APPEND | O_CREAT | O_NOFOLLOW;
-  }
-  int fd = open(target.c_str(), flags, 0666);
+  // Never open what cannot be a printer: opening some devices already does something.
+  if (stat(path.c_str(), &info) == 0 && !UsableKind(info.st_mode)) return PrinterStatus::Unavailable;
+  int fd = open(path.c_str(), kOpenFlags);
+  if (fd < 0 && errno == ENOENT && may_create) fd = CreateFile(path);
   if (fd < 0) return PrinterStatusOfErrno(errno, PrinterStep::Open);
-  if (fstat(fd, &info) != 0 || !UsableKind(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !UsableKind(info.st_mode) ||
+      (S_ISREG(info.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND) != 0)) {
     close(fd);
     return PrinterStatus::Unavailable;
   }
