@@ -67,6 +67,9 @@ PrinterStatus StartSpooler(const std::string& command, PortDevice& device);
 // MonotonicMs), or not at all for kNoWait. Ok, Busy (kNoWait, it would wait), Timeout (the
 // deadline came), or the failure's class. After Busy it is asked again with the same byte.
 PrinterStatus WriteDeviceByte(PortDevice& device, uint8_t byte, int64_t deadline);
+// Whether `name` still names the regular file the device has open (not when the file was
+// deleted or renamed, or another stands under the name).
+bool StillNamed(const PortDevice& device, const std::string& name);
 // Takes a file's printout lock without waiting: false only when another holds it (a file
 // system without locks counts as taken).
 bool TryLockPrintout(PortDevice& device);

@@ -57,6 +57,16 @@ void StopSpooler(PrinterPort& port) {
   }
 }
 
+// Before a file's printout: a file deleted, renamed or replaced since the last one is let
+// go, and the name opened anew (made as at first), so that the printout lands in the file
+// the user looks at, never in one that no name reaches.
+PrinterStatus FollowTheName(PrinterPort& port) {
+  if (StillNamed(port.device, port.settings.name)) return PrinterStatus::Ok;
+  CloseDevice(port.device);
+  port.device.handle = kNoDevice;
+  return OpenDevice(port.settings.name, port.settings.from_variable, port.device, port.kind);
+}
+
 // Takes a file's lock for the printout that begins. Other runs hold it only while they
 // print, so it is tried again in short steps, at most the timeout.
 PrinterStatus LockPrintout(PrinterPort& port, PrinterWait wait) {
@@ -64,7 +74,7 @@ PrinterStatus LockPrintout(PrinterPort& port, PrinterWait wait) {
   int step_ms = 1;
   while (!TryLockPrintout(port.device)) {
     if (wait == PrinterWait::No) return PrinterStatus::Busy;
-    if (deadline < 0) deadline = MonotonicMs() + port.timeout_ms;
+    if (deadline < 0) deadline = MonotonicMs() + port.settings.timeout_ms;
     const int left = MsUntil(deadline);
     if (left == 0) return TimedOut(port);
     SleepMs(std::min(left, step_ms));
@@ -100,7 +110,7 @@ PrinterSettings PrinterSettingsFromEnvironment() {
 
 PrinterStatus OpenPort(PrinterPort& port, const PrinterSettings& settings) {
   if (IsOpen(port)) return PrinterStatus::Ok;
-  port.timeout_ms = settings.timeout_ms;
+  port.settings = settings;
   if (settings.name.starts_with('|')) {
     port.kind = PortKind::Spooler;
     return StartSpooler(settings.name.substr(1), port.device);
@@ -117,10 +127,11 @@ PrinterStatus WritePortByte(PrinterPort& port, uint8_t byte, PrinterWait wait) {
   }
   // A printout shared with other runs is held for this one from its first byte to its end.
   if (port.kind == PortKind::File && !port.locked) {
-    const PrinterStatus locked = LockPrintout(port, wait);
-    if (locked != PrinterStatus::Ok) return locked;
+    PrinterStatus ready = FollowTheName(port);
+    if (ready == PrinterStatus::Ok && port.kind == PortKind::File) ready = LockPrintout(port, wait);
+    if (ready != PrinterStatus::Ok) return ready;
   }
-  const int64_t deadline = wait == PrinterWait::No ? kNoWait : MonotonicMs() + port.timeout_ms;
+  const int64_t deadline = wait == PrinterWait::No ? kNoWait : MonotonicMs() + port.settings.timeout_ms;
   const PrinterStatus status = WriteDeviceByte(port.device, byte, deadline);
   return status == PrinterStatus::Timeout ? TimedOut(port) : status;
 }
@@ -136,7 +147,7 @@ PrinterStatus ClosePort(PrinterPort& port, PrinterWait wait) {
     EndPortPrintout(port);
     CloseDevice(port.device);  // a spooler reads what is left, then its input ends
     port.device.handle = kNoDevice;
-    port.close_deadline = MonotonicMs() + port.timeout_ms;
+    port.close_deadline = MonotonicMs() + port.settings.timeout_ms;
   }
   PrinterStatus status = PrinterStatus::Ok;
   if (port.device.spooler != kNoDevice) {

@@ -33,7 +33,7 @@ PrinterSettings PrinterSettingsFromEnvironment();
 struct PrinterPort {
   PortDevice device;  // the machine's side; device.handle is kNoDevice while closed
   PortKind kind = PortKind::Device;
-  int64_t timeout_ms = kDefaultPrinterTimeoutMs;  // the longest wait, read at the open
+  PrinterSettings settings;    // as read at the open: the name, and the longest wait
   bool locked = false;         // a file: this printout's lock has been taken
   bool stuck = false;          // a wait ran out: the close waits no more
   bool spooler_ended = false;  // the spooler was seen to have ended, with spooler_result

@@ -217,6 +217,12 @@ PrinterStatus WriteDeviceByte(PortDevice& device, uint8_t byte, int64_t deadline
   }
 }
 
+bool StillNamed(const PortDevice& device, const std::string& name) {
+  struct stat named {}, opened {};
+  return stat(name.c_str(), &named) == 0 && fstat(Fd(device), &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}
+
 bool TryLockPrintout(PortDevice& device) {
   for (;;) {
     if (flock(Fd(device), LOCK_EX | LOCK_NB) == 0) return true;

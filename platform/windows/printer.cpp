@@ -245,6 +245,10 @@ PrinterStatus WriteDeviceByte(PortDevice& device, uint8_t byte, int64_t deadline
   return written == 1 ? PrinterStatus::Ok : PrinterStatus::IoError;
 }
 
+// A file is opened sharing no right to delete: while the port holds it, Windows refuses to
+// delete or rename it, so its name always names it.
+bool StillNamed(const PortDevice&, const std::string&) { return true; }
+
 bool TryLockPrintout(PortDevice& device) {
   OVERLAPPED at = LockPlace();
   return LockFileEx(Handle(device.handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ||

@@ -1,6 +1,7 @@
 // printer_test.cpp: the printer port on POSIX on real files and links that change under it:
 // a link re-pointed between the look at the name and its open still gets the printout at
-// the end of the file. Each test drives a port of its own.
+// the end of the file, and a printout after the file was deleted, renamed or replaced lands
+// in the file the name now names. Each test drives a port of its own.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -100,5 +102,48 @@ TEST(PrinterOpen, ALinkRepointedAfterTheLookStillAppends) {
   EXPECT_EQ(platform::ClosePort(port, PrinterWait::UpToTimeout), PrinterStatus::Ok);
   EXPECT_EQ(ReadFile(folder / "printout.prn"), "the head of the file\r\nnew\r\n");
 }
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(const Folder&)> change;  // done to printout.prn between two printouts
+  std::string named;                          // what printout.prn holds afterwards
+  const char* elsewhere;                      // another file of the folder, or nullptr
+  std::string elsewhere_holds;                // ... and what it holds afterwards
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterFileChanged : public ::testing::TestWithParam<ChangeCase> {};
+
+// The first printout, the change, the second printout: it lands in the file the name names
+// by then, made anew where there is none, and the first stays where it went.
+TEST_P(PrinterFileChanged, TheNextPrintoutGoesWhereTheNameNowPoints) {
+  const ChangeCase& c = GetParam();
+  Folder folder;
+  PrinterPort port;
+  ASSERT_EQ(platform::OpenPort(port, Named(folder / "printout.prn")), PrinterStatus::Ok);
+  ASSERT_EQ(Printout(port, "one\r\n"), PrinterStatus::Ok);
+  c.change(folder);
+  EXPECT_EQ(Printout(port, "two\r\n"), PrinterStatus::Ok);
+  EXPECT_EQ(platform::ClosePort(port, PrinterWait::UpToTimeout), PrinterStatus::Ok);
+  EXPECT_EQ(ReadFile(folder / "printout.prn"), c.named);
+  if (c.elsewhere) {
+    EXPECT_EQ(ReadFile(folder / c.elsewhere), c.elsewhere_holds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PrinterFileChanged,
+    ::testing::Values(
+        ChangeCase{"Deleted", [](const Folder& f) { fs::remove(f / "printout.prn"); }, "two\r\n", nullptr, ""},
+        ChangeCase{"RenamedAway", [](const Folder& f) { fs::rename(f / "printout.prn", f / "printout.old"); },
+                   "two\r\n", "printout.old", "one\r\n"},
+        ChangeCase{"ReplacedByAnother",
+                   [](const Folder& f) {
+                     fs::rename(f / "printout.prn", f / "printout.old");
+                     WriteFile(f / "printout.prn", "another's\r\n");
+                   },
+                   "another's\r\ntwo\r\n", "printout.old", "one\r\n"},
+        ChangeCase{"Untouched", [](const Folder&) {}, "one\r\ntwo\r\n", nullptr, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -213,6 +213,25 @@ TEST(PrinterFile, WaitsForAnotherRunsPrintoutAtMostTheTimeout) {
   EXPECT_EQ(windows_test::ReadWholeFile(path), "y");  // readable while this printout holds it
 }
 
+// Windows refuses to delete or rename a file the port holds open (the port shares no right
+// to delete), so no printout can go into a file that no name reaches: the next one lands in
+// the same file, under its name.
+TEST(PrinterFile, CannotBeDeletedOrRenamedWhileThePortHoldsIt) {
+  TempFolder folder;
+  const std::filesystem::path path = folder / L"printout.txt";
+  PrinterEnvironment printer(path.wstring());
+  ASSERT_EQ(platform::OpenPrinterPort(), PrinterStatus::Ok);
+  EXPECT_EQ(Print("one\r\n"), PrinterStatus::Ok);
+  platform::EndPortPrintout();
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(MoveFileW(path.c_str(), (folder / L"moved.txt").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Print("two\r\n"), PrinterStatus::Ok);
+  EXPECT_EQ(platform::ClosePrinterPort(PrinterWait::UpToTimeout), PrinterStatus::Ok);
+  EXPECT_EQ(windows_test::ReadWholeFile(path), "one\r\ntwo\r\n");
+}
+
 // --- Names that are no printer -------------------------------------------------------------
 
 struct MissingCase {
