@@ -225,7 +225,12 @@ PrinterStatus StartSpooler(const std::string& command, PortDevice& device) {
     CloseHandle(ours);
     return PrinterStatus::Unavailable;
   }
-  // Without the job (a system that refuses it) only the interpreter itself can be ended.
+  // The job's processes end when its last handle goes: with the port's close, or with the
+  // tool however it ends (killed, or its console closed). Without the job (a system that
+  // refuses it) only the interpreter itself can be ended, and only by the port.
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   AssignProcessToJobObject(job, started.hProcess);
   ResumeThread(started.hThread);
   CloseHandle(started.hThread);
