@@ -17,6 +17,12 @@ using DeviceHandle = std::intptr_t;
 inline constexpr DeviceHandle kNoDevice = -1;
 // The deadline of a step that must not wait.
 inline constexpr int64_t kNoWait = -1;
+// A spooler ended for outliving its time gets this long to be gone, each time.
+inline constexpr int64_t kStopGraceMs = 1000;
+// The longest a spooler gets to finish its input when the run ends without the port's close
+// (a signal, a hangup, standard output refusing): the printer timeout, but no more than this,
+// as the run has ended already.
+inline constexpr int64_t kLastDitchWaitMs = 2000;
 
 // What the printer name named, as the machine found it once opened.
 enum class PortKind : uint8_t {
@@ -61,8 +67,10 @@ const char* DefaultPrinterName();
 // what it opened in `kind`; the device stays non-blocking (or overlapped).
 PrinterStatus OpenDevice(const std::string& name, bool may_create, PortDevice& device, PortKind& kind);
 // Starts `command` under the machine's shell in a group of its own, its standard input a pipe
-// whose end (non-blocking) becomes the device, its output and error the null device.
-PrinterStatus StartSpooler(const std::string& command, PortDevice& device);
+// whose end (non-blocking) becomes the device, its output and error the null device. Should
+// the run end without the port's close, it gets `last_wait_ms` to finish its input before it
+// and all it started are ended.
+PrinterStatus StartSpooler(const std::string& command, int64_t last_wait_ms, PortDevice& device);
 // Hands `byte` over with one write; while the device would block, waits until `deadline` (of
 // MonotonicMs), or not at all for kNoWait. Ok, Busy (kNoWait, it would wait), Timeout (the
 // deadline came), or the failure's class. After Busy it is asked again with the same byte.

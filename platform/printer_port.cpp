@@ -14,7 +14,6 @@ namespace {
 constexpr const char* kPrinterVariable = "NESTMATE_PRINTER";
 constexpr const char* kTimeoutVariable = "NESTMATE_PRINTER_TIMEOUT";
 constexpr int64_t kLongestTimeoutSeconds = 1000000;  // a larger number counts as this
-constexpr int64_t kStopGraceMs = 1000;  // an ended spooler's time to be gone, each time
 constexpr int kLockStepLongestMs = 20;  // lock retries start at 1 ms and double up to this
 
 PrinterPort run_port;  // the one behind platform.h
@@ -113,7 +112,7 @@ PrinterStatus OpenPort(PrinterPort& port, const PrinterSettings& settings) {
   port.settings = settings;
   if (settings.name.starts_with('|')) {
     port.kind = PortKind::Spooler;
-    return StartSpooler(settings.name.substr(1), port.device);
+    return StartSpooler(settings.name.substr(1), std::min(settings.timeout_ms, kLastDitchWaitMs), port.device);
   }
   // The default printer is never made; a name from the variable only where no device is.
   return OpenDevice(settings.name, settings.from_variable, port.device, port.kind);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/posix/event_loop.h"
+#include "platform/posix/printer.h"
 #include "platform/posix/shift_state.h"
 #include "platform/posix/streams.h"
 #include "platform/posix/terminal_modes.h"
@@ -204,6 +205,7 @@ void OnResume(Continued how) {
 
 void EndOnHangup() {
   GiveBackConsole();
+  EndSpoolerAtLastDitch();
   FlushOutput();
   _exit(255);
 }

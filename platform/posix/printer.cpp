@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -22,6 +24,7 @@
 #include <string_view>
 
 #include "platform/printer_device.h"
+#include "platform/posix/printer.h"
 #include "platform/posix/errors.h"
 
 namespace platform {
@@ -49,6 +52,33 @@ void IgnoreSigpipe(bool ignore) {
   ignoring.sa_handler = SIG_IGN;
   if (!ignore) sigaction(SIGPIPE, &sigpipe_before, nullptr);
   sigpipe_ignored = ignore && sigaction(SIGPIPE, &ignoring, &sigpipe_before) == 0;
+}
+
+// The spooler that runs, for a last-ditch end: set once it has started, and each part taken
+// away before the port lets go of it, so that a signal's handler never touches a descriptor
+// or process that is no longer the spooler's.
+struct LastDitch {
+  std::atomic<int> pid{-1};    // the spooler, leader of its group; -1: none runs
+  std::atomic<int> input{-1};  // our end of its pipe, while open
+  std::atomic<int> pidfd{-1};  // readable once it has ended, -1 without
+  std::atomic<int64_t> wait_ms{0};
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "read by a signal's handler");
+LastDitch last_ditch;
+
+// Whether the spooler `pid` ends within `ms`; asked through its pidfd where there is one, so
+// that it is not reaped and its group's number stays its own. Async-signal-safe.
+bool EndsWithin(int pid, int pidfd, int64_t ms) {
+  const int64_t deadline = MonotonicMs() + ms;
+  for (;;) {
+    pollfd ended{pidfd, POLLIN, 0};
+    int status = 0;
+    if (pidfd >= 0 ? poll(&ended, 1, 0) > 0 : waitpid(pid, &status, WNOHANG) != 0) return true;
+    const int left = MsUntil(deadline);
+    if (left == 0) return false;
+    poll(&ended, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? left : std::min(left, kRetryStepMs));
+  }
 }
 
 // What an open ends in: SIGPIPE put back after a failure.
@@ -174,7 +204,7 @@ PrinterStatus OpenDevice(const std::string& name, bool may_create, PortDevice& d
   return Opened(OpenPath(name, may_create, device, kind));
 }
 
-PrinterStatus StartSpooler(const std::string& command, PortDevice& device) {
+PrinterStatus StartSpooler(const std::string& command, int64_t last_wait_ms, PortDevice& device) {
   IgnoreSigpipe(true);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return Opened(PrinterStatus::Unavailable);
@@ -192,6 +222,10 @@ PrinterStatus StartSpooler(const std::string& command, PortDevice& device) {
   device.handle = fds[1];
   device.spooler = pid;
   device.watch = syscall(SYS_pidfd_open, pid, 0);  // -1 without pidfd_open
+  last_ditch.wait_ms = last_wait_ms;
+  last_ditch.input = fds[1];
+  last_ditch.pidfd = static_cast<int>(device.watch);
+  last_ditch.pid = pid;
   return PrinterStatus::Ok;
 }
 
@@ -238,6 +272,7 @@ SpoolerState AskSpooler(PortDevice& device) {
   while ((got = waitpid(Pid(device), &status, WNOHANG)) < 0 && errno == EINTR) {
   }
   if (got == 0) return SpoolerState::Running;
+  last_ditch.pid = -1;  // reaped: its number is no longer the spooler's
   // ECHILD: someone else reaped it (SIGCHLD ignored); it has ended, how is not known.
   if (got < 0) return SpoolerState::EndedWell;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? SpoolerState::EndedWell : SpoolerState::Failed;
@@ -259,14 +294,36 @@ void EndSpooler(PortDevice& device, bool forcibly) {
 
 void CloseDevice(PortDevice& device) {
   if (device.parallel && !device.abort_was_set) ioctl(Fd(device), LPABORT, 0);
+  int input = Fd(device);
+  last_ditch.input.compare_exchange_strong(input, -1);
   close(Fd(device));  // lets go of a file's lock too
   device.handle = kNoDevice;
   IgnoreSigpipe(false);
 }
 
 void ReleaseSpooler(PortDevice& device) {
+  last_ditch.pid = -1;
+  last_ditch.pidfd = -1;
   if (device.watch >= 0) close(static_cast<int>(device.watch));
   device.watch = device.spooler = kNoDevice;
+}
+
+void EndSpoolerAtLastDitch() {
+  const int pid = last_ditch.pid.exchange(-1);
+  if (pid <= 0) return;
+  // A second end meanwhile (the shell's SIGHUP after the terminal's) waits for this one.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  const int input = last_ditch.input.exchange(-1);
+  if (input >= 0) close(input);  // the spooler reads what is left, then its input ends
+  const int pidfd = last_ditch.pidfd;
+  if (!EndsWithin(pid, pidfd, last_ditch.wait_ms)) {
+    if (kill(-pid, SIGTERM) != 0) kill(pid, SIGTERM);
+    EndsWithin(pid, pidfd, kStopGraceMs);
+    if (kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);  // what is left: the run gets no other chance
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/printer.h"
 #include "platform/posix/terminal_modes.h"
 
 namespace platform {
@@ -62,9 +63,11 @@ void OnEvent(int sig) {
   Notify();
 }
 
-// Gives the terminal back and ends the run the way the signal would have ended it.
+// Gives the terminal back, ends the spooler as the port's close would, and ends the run the
+// way the signal would have ended it.
 void OnEnding(int sig) {
   EmergencyGiveBack();
+  EndSpoolerAtLastDitch();
   signal(sig, SIG_DFL);
   raise(sig);
 }

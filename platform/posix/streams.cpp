@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/printer.h"
 
 namespace platform {
 namespace {
@@ -30,11 +31,12 @@ int OpenPlaceholder() {
 }
 
 // Standard output refused the run's bytes: the run ends as a failure, the terminal given back
-// first. A reader that has gone ends it by SIGPIPE, quietly, as it ends any filter in a
+// and the spooler ended first. A reader that has gone ends it by SIGPIPE, quietly, as it ends any filter in a
 // pipeline, unless the run was started with SIGPIPE ignored; then, and for every other
 // refusal, one line on standard error tells why, and the status is 255.
 [[noreturn]] void EndOnOutputError() {
   GiveBackConsole();  // also puts back the SIGPIPE disposition found at start
+  EndSpoolerAtLastDitch();
   if (output_error == EPIPE) raise(SIGPIPE);
   std::string line = "nestmate: write error on standard output: ";
   line += std::strerror(output_error);

@@ -211,7 +211,9 @@ PrinterStatus OpenDevice(const std::string& name, bool may_create, PortDevice& d
   return kind == PortKind::Device ? OpenAsDevice(path, device) : OpenAsFile(path, may_create, device);
 }
 
-PrinterStatus StartSpooler(const std::string& command, PortDevice& device) {
+// Should the run end without the port's close, the job ends the spooler with it, at once:
+// `last_wait_ms` has no use here.
+PrinterStatus StartSpooler(const std::string& command, int64_t, PortDevice& device) {
   HANDLE ours = INVALID_HANDLE_VALUE, theirs = INVALID_HANDLE_VALUE;
   if (!MakeSpoolerPipe(ours, theirs)) return PrinterStatus::Unavailable;
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
