@@ -248,7 +248,9 @@ PrinterStatus WriteDeviceByte(PortDevice& device, uint8_t byte, int64_t deadline
   if (device.write_done != kNoDevice) return WriteOverlapped(device, byte, deadline);
   // A file, at its end; a disk does not keep a write waiting.
   DWORD written = 0;
-  if (!WriteFile(Handle(device.handle), &byte, 1, &written, nullptr)) return PrinterStatusOfError(GetLastError(), PrinterStep::Write);
+  if (!WriteFile(Handle(device.handle), &byte, 1, &written, nullptr)) {
+    return PrinterStatusOfError(GetLastError(), PrinterStep::Write);
+  }
   return written == 1 ? PrinterStatus::Ok : PrinterStatus::IoError;
 }
 
@@ -274,7 +276,9 @@ SpoolerState AskSpooler(PortDevice& device) {
                                                                           : SpoolerState::Failed;
 }
 
-void AwaitSpoolerEnd(PortDevice& device, int ms) { WaitForSingleObject(Handle(device.spooler), static_cast<DWORD>(ms)); }
+void AwaitSpoolerEnd(PortDevice& device, int ms) {
+  WaitForSingleObject(Handle(device.spooler), static_cast<DWORD>(ms));
+}
 
 // There is no gentler end on Windows: both ends terminate the job.
 void EndSpooler(PortDevice& device, bool) {

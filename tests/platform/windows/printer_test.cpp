@@ -97,15 +97,6 @@ const bool kHelperChecked = [] {
   return false;
 }();
 
-int PrintAndHang(const char* pid_file) {
-  const std::wstring spooler = L"|\"" + ThisProgram() + L"\" --hang \"" + std::filesystem::path(pid_file).wstring() + L"\"";
-  SetEnvironmentVariableW(L"NESTMATE_PRINTER", spooler.c_str());
-  if (platform::OpenPrinterPort() != PrinterStatus::Ok) return 1;
-  if (platform::WritePrinterByte('x', PrinterWait::UpToTimeout) != PrinterStatus::Ok) return 1;
-  Sleep(INFINITE);
-  return 0;
-}
-
 // --- The tests' own means ------------------------------------------------------------------
 
 // Sets the printer's variables for one test, and gives them back (unset) at its end; the
@@ -133,6 +124,16 @@ PrinterStatus Print(const std::string& text) {
 }
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+int PrintAndHang(const char* pid_file) {
+  const std::wstring spooler =
+      L"|" + Quoted(ThisProgram()) + L" --hang " + Quoted(std::filesystem::path(pid_file).wstring());
+  SetEnvironmentVariableW(L"NESTMATE_PRINTER", spooler.c_str());
+  if (platform::OpenPrinterPort() != PrinterStatus::Ok) return 1;
+  if (platform::WritePrinterByte('x', PrinterWait::UpToTimeout) != PrinterStatus::Ok) return 1;
+  Sleep(INFINITE);
+  return 0;
+}
 
 // Waits up to `ms` for a process to be gone; true when it is (or never was).
 bool ProcessGone(DWORD pid, DWORD ms) {
@@ -400,7 +401,9 @@ TEST(PrinterSpooler, EndsWithAKilledRunAndAllItStartedToo) {
     EXPECT_TRUE(gone) << "process " << pid << " was left running";
     if (!gone) {
       HANDLE left = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-      if (left != nullptr) TerminateProcess(left, 1), CloseHandle(left);
+      if (left == nullptr) continue;
+      TerminateProcess(left, 1);
+      CloseHandle(left);
     }
   }
 }
