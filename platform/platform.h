@@ -133,7 +133,9 @@ enum class PrinterWait : uint8_t { No, UpToTimeout };
 PrinterStatus OpenPrinterPort();
 // Hands one byte to the open port with one write. A printout shared with other runs (a
 // file) is held for this run from its first byte until EndPortPrintout, so that printouts
-// never mix. A spooler that has already ended in failure is a Fault here.
+// never mix; before that first byte, a file that its name no longer names (deleted, renamed,
+// replaced) is let go and the name opened anew. A spooler that has already ended in failure
+// is a Fault here.
 PrinterStatus WritePrinterByte(uint8_t byte, PrinterWait wait);
 // The printout so far is whole: what held it for this run is let go. Sends nothing.
 void EndPortPrintout();
@@ -141,7 +143,9 @@ void EndPortPrintout();
 // at most the timeout after its input was closed: Ok when it ended well, Fault when it failed
 // or was killed, Timeout when it did not end, in which case it (with everything it started)
 // is ended. Busy, with PrinterWait::No, while the spooler still runs. After a timeout of the
-// port the spooler is ended at once. The port is closed after any answer but Busy.
+// port the spooler is ended at once. The port is closed after any answer but Busy. A run
+// that ends without it (a signal, a hangup) still has its spooler ended, by the machine.
+// The policy of these four is written once, in printer_port.cpp.
 PrinterStatus ClosePrinterPort(PrinterWait wait);
 
 // --- The data file ----------------------------------------------------------------------
