@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -62,8 +63,10 @@ TEST(PrinterWait, TheNoticeShowsWhileThePrinterIsWaitedForThenTheTimeoutEndsIt) 
 struct EndCase {
   const char* name;
   std::function<void(PtyRun&)> end;
-  int sig;              // the signal the tool ends by
+  int sig;              // the signal the tool ends by; 0: it exits, with status 255
   bool terminal_stays;  // the terminal is still there to be looked at afterwards
+  bool sighup_held = false;  // the tool starts with SIGHUP blocked: a hangup is only seen
+                             //   by its wait for keys
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -80,7 +83,13 @@ TEST_P(SpoolerAtTheEnd, NoProcessOfItsGroupIsLeft) {
   options.working_dir = dir.path;
   options.environment = {"NESTMATE_PRINTER=|" + spooler_group::NoteGroupIn(group_file) + "sleep 300 & wait"};
   PtyRun run;
-  ASSERT_TRUE(StartAtPrompt(run, options));
+  sigset_t hup, before;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  if (c.sighup_held) pthread_sigmask(SIG_BLOCK, &hup, &before);  // the tool inherits it
+  const bool started = StartAtPrompt(run, options);
+  if (c.sighup_held) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_TRUE(started);
   SendKeys(run, "25\r");
   ASSERT_NE(WaitForAnyRow(run, "Would you like a printout (y/n)?"), 0) << ScreenDump(run);
   SendKeys(run, "y\r");
@@ -90,6 +99,9 @@ TEST_P(SpoolerAtTheEnd, NoProcessOfItsGroupIsLeft) {
   c.end(run);
   EXPECT_TRUE(WaitForExit(run, 10000)) << "the tool did not end";
   EXPECT_EQ(EndSignal(run), c.sig);
+  if (c.sig == 0) {
+    EXPECT_EQ(ExitCode(run), 255);
+  }
   if (c.terminal_stays) {
     EXPECT_TRUE(TerminalGivenBack(run));
   }
@@ -101,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"Sigterm", [](PtyRun& run) { SendSignal(run, SIGTERM); }, SIGTERM, true},
                       EndCase{"Sighup", [](PtyRun& run) { SendSignal(run, SIGHUP); }, SIGHUP, true},
                       EndCase{"Sigquit", [](PtyRun& run) { SendSignal(run, SIGQUIT); }, SIGQUIT, true},
-                      EndCase{"Hangup", [](PtyRun& run) { ClosePty(run); }, SIGHUP, false}),
+                      EndCase{"Hangup", [](PtyRun& run) { ClosePty(run); }, SIGHUP, false},
+                      EndCase{"HangupSeenByTheWaitForKeys", [](PtyRun& run) { ClosePty(run); }, 0, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
