@@ -31,9 +31,9 @@ int OpenPlaceholder() {
 }
 
 // Standard output refused the run's bytes: the run ends as a failure, the terminal given back
-// and the spooler ended first. A reader that has gone ends it by SIGPIPE, quietly, as it ends any filter in a
-// pipeline, unless the run was started with SIGPIPE ignored; then, and for every other
-// refusal, one line on standard error tells why, and the status is 255.
+// and the spooler ended first. A reader that has gone ends it by SIGPIPE, quietly, as it ends
+// any filter in a pipeline, unless the run was started with SIGPIPE ignored; then, and for
+// every other refusal, one line on standard error tells why, and the status is 255.
 [[noreturn]] void EndOnOutputError() {
   GiveBackConsole();  // also puts back the SIGPIPE disposition found at start
   EndSpoolerAtLastDitch();
