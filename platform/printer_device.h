@@ -94,4 +94,10 @@ void CloseDevice(PortDevice& device);
 // Lets go of the spooler's process, ended or not.
 void ReleaseSpooler(PortDevice& device);
 
+// For the ends that come without the port's close (an ending signal, a hangup, standard
+// output refusing): ends the spooler that runs now, if any, as the close would: its input
+// closed, the time its start was given to finish, then it and all it started ended.
+// Async-signal-safe, for a signal's handler too; every signal waits meanwhile.
+void EndSpoolerAtLastDitch();
+
 }  // namespace platform

@@ -24,7 +24,6 @@
 #include <string_view>
 
 #include "platform/printer_device.h"
-#include "platform/posix/printer.h"
 #include "platform/posix/errors.h"
 
 namespace platform {

@@ -292,6 +292,9 @@ void CloseDevice(PortDevice& device) {
   device.handle = device.write_done = kNoDevice;
 }
 
+// The job ends the spooler with the run's process, however it ends: nothing to do before.
+void EndSpoolerAtLastDitch() {}
+
 void ReleaseSpooler(PortDevice& device) {
   CloseHandle(Handle(device.spooler));
   CloseHandle(Handle(device.watch));
