@@ -3,14 +3,15 @@
 // redirected standard input and output, the wait for input, the clock, the printer port, the
 // data file, and the process's end. One header, no system header in it. What every machine
 // shares is written once beside it: the console's take-over sequence and frames (console.h),
-// the standard streams (standard_streams.h), the printer timeout (printer_port.h), the
-// hand-out of a wait's inputs, and the terminal engine in platform/terminal/; below them
-// each machine gives only its primitives, in a folder of its own (platform/posix/,
-// platform/windows/), so that console/ and app/ build unchanged on another. The state behind
-// the seam: console.h's ConsoleState and emergency give-back, standard_streams.h's
-// StandardStreams, and each machine's in its console.h (and POSIX's signals.h). Names cross
-// it in UTF-8. Failures come back as classes of the seam's own, which the console services
-// name as errors; every wait but the one for a key has an end.
+// the standard streams (standard_streams.h), the printer port's policy (printer_port.h, over
+// the primitives of printer_device.h), the hand-out of a wait's inputs, and the terminal
+// engine in platform/terminal/; below them each machine gives only its primitives, in a
+// folder of its own (platform/posix/, platform/windows/), so that console/ and app/ build
+// unchanged on another. The state behind the seam: console.h's ConsoleState and emergency
+// give-back, standard_streams.h's StandardStreams, printer_port.h's PrinterPort, and each
+// machine's in its console.h (and POSIX's signals.h). Names cross it in UTF-8. Failures come
+// back as classes of the seam's own, which the console services name as errors; every wait
+// but the one for a key has an end.
 #pragma once
 
 #include <cstddef>
@@ -151,7 +152,9 @@ enum class PrinterWait : uint8_t { No, UpToTimeout };
 PrinterStatus OpenPrinterPort();
 // Hands one byte to the open port with one write. A printout shared with other runs (a
 // file) is held for this run from its first byte until EndPortPrintout, so that printouts
-// never mix. A spooler that has already ended in failure is a Fault here.
+// never mix; before that first byte, a file that its name no longer names (deleted, renamed,
+// replaced) is let go and the name opened anew. A spooler that has already ended in failure
+// is a Fault here.
 PrinterStatus WritePrinterByte(uint8_t byte, PrinterWait wait);
 // The printout so far is whole: what held it for this run is let go. Sends nothing.
 void EndPortPrintout();
@@ -159,7 +162,9 @@ void EndPortPrintout();
 // at most the timeout after its input was closed: Ok when it ended well, Fault when it failed
 // or was killed, Timeout when it did not end, in which case it (with everything it started)
 // is ended. Busy, with PrinterWait::No, while the spooler still runs. After a timeout of the
-// port the spooler is ended at once. The port is closed after any answer but Busy.
+// port the spooler is ended at once. The port is closed after any answer but Busy. A run
+// that ends without it (a signal, a hangup) still has its spooler ended, by the machine.
+// The policy of these four is written once, in printer_port.cpp.
 PrinterStatus ClosePrinterPort(PrinterWait wait);
 
 // --- The data file ----------------------------------------------------------------------
