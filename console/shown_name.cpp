@@ -15,7 +15,7 @@ constexpr char32_t kFirstPrintableAboveAscii = 0xA0;
 void AppendEscaped(std::string& shown, std::string_view bytes) {
   for (unsigned char c : bytes) {
     char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    (void)std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
     shown += escaped;
   }
 }

@@ -45,8 +45,8 @@ void OnEvent(int sig) {
 void OnEnding(int sig) {
   EmergencyGiveBack();
   EndSpoolerAtLastDitch();
-  signal(sig, SIG_DFL);
-  raise(sig);
+  (void)signal(sig, SIG_DFL);
+  (void)raise(sig);
 }
 
 // A stop from outside (kill -TSTP): the terminal is given back while stopped; the SIGCONT
@@ -56,8 +56,8 @@ void OnStop(int sig) {
   const bool gave_back = EmergencyArmed();
   if (gave_back) signals.stopped_here = 1;
   EmergencyGiveBack();
-  signal(sig, SIG_DFL);
-  raise(sig);  // stops here until SIGCONT
+  (void)signal(sig, SIG_DFL);
+  (void)raise(sig);  // stops here until SIGCONT
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnStop;
