@@ -117,6 +117,7 @@ std::string OptionLines(const PlatformOptions& platform) {
 // status when standard output does not take it.
 int Show(std::string_view text) {
   if (WriteStandardText(TextStream::kOutput, text)) return kShownStatus;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the main thread's alone; no other thread calls strerror
   std::string report = std::string("nestmate: cannot write to standard output: ") + std::strerror(errno) + "\n";
   WriteStandardText(TextStream::kError, report);
   return kUnwritableStatus;

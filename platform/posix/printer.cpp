@@ -102,10 +102,10 @@ PrinterStatus Opened(PrinterStatus status) {
   if (close_range(3, ~0U, 0) != 0) {
     for (int fd = 3; fd < 1024; ++fd) close(fd);  // kernels without close_range
   }
-  signal(SIGPIPE, SIG_DFL);
+  (void)signal(SIGPIPE, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
   execl(kShell, "sh", "-c", command, static_cast<char*>(nullptr));
   _exit(127);
 }
@@ -122,7 +122,8 @@ std::optional<std::string> PlaceToCreate(std::string path) {
     if (hops == kLinkHopsLongest || n == static_cast<ssize_t>(sizeof link)) return std::nullopt;
     std::string target(link, static_cast<size_t>(n));
     size_t slash = path.rfind('/');
-    path = target.starts_with('/') || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    if (target.starts_with('/') || slash == std::string::npos) path = std::move(target);
+    else path.replace(slash + 1, std::string::npos, target);  // the link's own folder, then the target
   }
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
