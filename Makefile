@@ -1,9 +1,10 @@
 # Thin front for the CMake build: `make run` starts the tool on the shipped data,
 # `make test` builds and runs every test, `make bench` runs the benchmarks,
 # `make install` and `make package` install it or make its Debian package, `make windows`
-# cross-builds it for Windows.
+# cross-builds it for Windows, `make web` builds the page and the tool for node.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
+WEB_BUILD ?= build-web
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -13,7 +14,7 @@ CMAKE_FLAGS ?=
 WINDOWS ?= auto
 WINE := $(if $(filter off,$(WINDOWS)),,$(shell command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null))
 
-.PHONY: all deps configure run test bench clean install package data picture windows windows-test
+.PHONY: all deps configure run test bench clean install package data picture windows windows-test web
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -74,6 +75,14 @@ windows:
 # Runs the Windows build's tests under wine, as ctest runs the native ones.
 windows-test: windows
 	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
+
+# Builds the web machine with emscripten into $(WEB_BUILD): nestmate.html, the page (one
+# file to open from disk or any static server), and nestmate.js, the tool for node.
+web:
+	@./scripts/install-deps --web
+	@[ -f $(WEB_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WEB_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,103 @@
+// browser_keys.cpp: a browser key event to the console key event it stands for: the modifier
+// state as the console's bits, the grey block's keys marked as the console marks them, the
+// control characters Ctrl gives to letters and a few signs, and Ctrl+Pause as the break.
+#include "platform/web/browser_keys.h"
+
+namespace platform::web {
+namespace {
+
+namespace bm = browser_modifier;
+namespace ck = control_key;
+
+// Virtual keys the page sees (the values are the system's own).
+constexpr uint16_t kVkCancel = 0x03;  // Ctrl+Break where the browser names it
+constexpr uint16_t kVkBack = 0x08;
+constexpr uint16_t kVkTab = 0x09;
+constexpr uint16_t kVkReturn = 0x0D;
+constexpr uint16_t kVkPause = 0x13;
+constexpr uint16_t kVkEscape = 0x1B;
+constexpr uint16_t kVkSpace = 0x20;
+constexpr uint16_t kVkPageUp = 0x21;  // 0x21..0x28: PgUp, PgDn, End, Home and the arrows
+constexpr uint16_t kVkDown = 0x28;
+constexpr uint16_t kVkInsert = 0x2D;
+constexpr uint16_t kVkDelete = 0x2E;
+constexpr uint16_t kVkSix = '6';
+constexpr uint16_t kVkDivide = 0x6F;
+constexpr uint16_t kVkControl = 0x11;
+constexpr uint16_t kVkMenu = 0x12;
+constexpr uint16_t kVkMinus = 0xBD;       // the minus key (0xAD in some browsers)
+constexpr uint16_t kVkMinusOther = 0xAD;
+constexpr uint16_t kVkOpenBracket = 0xDB;
+constexpr uint16_t kVkBackslash = 0xDC;
+constexpr uint16_t kVkCloseBracket = 0xDD;
+constexpr uint16_t kVkComposing = 0xE5;   // an input method's key
+
+// The console's modifier bits for the browser's. AltGr is Ctrl with the right Alt, as the
+// console reports it; a right-hand Ctrl or Alt going down is the right one.
+uint32_t ControlStateOf(const BrowserKeyEvent& e) {
+  uint32_t control = 0;
+  const bool right = e.location == 2;
+  if (e.modifiers & bm::kShift) control |= ck::kShift;
+  if (e.modifiers & bm::kCtrl) control |= right && e.key_code == kVkControl ? ck::kRightCtrl : ck::kLeftCtrl;
+  if (e.modifiers & bm::kAlt) control |= right && e.key_code == kVkMenu ? ck::kRightAlt : ck::kLeftAlt;
+  if (e.modifiers & bm::kAltGraph) control |= ck::kRightAlt | ck::kLeftCtrl;
+  if (e.modifiers & bm::kCapsLock) control |= ck::kCapsLock;
+  if (e.modifiers & bm::kNumLock) control |= ck::kNumLock;
+  return control;
+}
+
+// Whether the console marks the key as one of the grey block's: the keys between the main
+// block and the keypad, and the keypad's Enter and divide sign.
+bool IsEnhanced(const BrowserKeyEvent& e) {
+  const uint16_t k = e.key_code;
+  if (e.location == kKeypadLocation) return k == kVkReturn || k == kVkDivide;
+  if (e.location == 2) return k == kVkControl || k == kVkMenu;
+  return (k >= kVkPageUp && k <= kVkDown) || k == kVkInsert || k == kVkDelete;
+}
+
+// The control character the console gives for Ctrl (without Alt) and the key: the letters'
+// 1..26, Esc and the three that follow it from the brackets and the backslash, 30 and 31 from
+// Ctrl+^ and Ctrl+_; a blank for the space bar; none for the rest.
+char16_t CtrlCharacterOf(const BrowserKeyEvent& e) {
+  const uint16_t k = e.key_code;
+  const bool shift = (e.modifiers & bm::kShift) != 0;
+  if (k >= 'A' && k <= 'Z') return static_cast<char16_t>(k - 'A' + 1);
+  if (k == kVkOpenBracket) return 27;
+  if (k == kVkBackslash) return 28;
+  if (k == kVkCloseBracket) return 29;
+  if (k == kVkSix && shift) return 30;
+  if ((k == kVkMinus || k == kVkMinusOther) && shift) return 31;
+  if (k == kVkSpace) return ' ';
+  return 0;
+}
+
+// The character the console reports with the key: what the browser says it types, the
+// control codes of the keys that type them, and Ctrl's control characters.
+char16_t CharacterOf(const BrowserKeyEvent& e) {
+  const bool ctrl_alone = (e.modifiers & (bm::kCtrl | bm::kAlt | bm::kAltGraph)) == bm::kCtrl;
+  if (ctrl_alone && e.key_down) return CtrlCharacterOf(e);
+  if (e.ch != 0) return e.ch;
+  switch (e.key_code) {
+    case kVkReturn: return 13;
+    case kVkBack: return 8;
+    case kVkTab: return 9;
+    case kVkEscape: return 27;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::optional<ConsoleKeyEvent> ConsoleEventOf(const BrowserKeyEvent& e) {
+  if ((e.modifiers & bm::kComposing) || e.key_code == kVkComposing) return std::nullopt;
+  ConsoleKeyEvent console;
+  console.key_down = e.key_down;
+  console.virtual_key = e.key_code;
+  console.control = ControlStateOf(e) | (IsEnhanced(e) ? ck::kEnhanced : 0);
+  // Ctrl+Pause is the break key, which some browsers name Cancel and some leave as Pause.
+  if (e.key_code == kVkPause && (e.modifiers & bm::kCtrl)) console.virtual_key = kVkCancel;
+  console.ch = console.virtual_key == kVkCancel ? 0 : CharacterOf(e);
+  return console;
+}
+
+}  // namespace platform::web
