@@ -60,7 +60,7 @@ TEST_F(Installed, FilesInTheirPlaces) {
   run_command::Result page = Shell("gzip -dc " + Quoted((Root() / "share/man/man1/nestmate.1.gz").string()), ".",
                                  Environment());
   EXPECT_EQ(page.status, 0);
-  EXPECT_EQ(page.out, run_command::ReadFile(NESTMATE_SOURCE_DIR "/docs/nestmate.1"));
+  EXPECT_EQ(page.out, run_command::ReadFile(NESTMATE_BINARY_DIR "/nestmate.1"));
 }
 
 // How the directory the tool starts in is laid out.
