@@ -13,8 +13,16 @@ CMAKE_FLAGS ?=
 # WINDOWS=off leaves them out.
 WINDOWS ?= auto
 WINE := $(if $(filter off,$(WINDOWS)),,$(shell command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null))
+# The web build and its tests in headless Chromium join `make test` where emcc and Chromium
+# are installed; WEB=off leaves them out.
+WEB ?= auto
+EMCC := $(if $(filter off,$(WEB)),,$(shell command -v emcc))
+CHROMIUM := $(if $(filter off,$(WEB)),,$(shell command -v chromium || command -v chromium-browser))
+# The labels of the tests a run leaves out, as one ctest -LE pattern.
+empty :=
+LEFT_OUT := $(subst $(empty) $(empty),|,$(strip $(if $(filter off,$(WINDOWS)),wine) $(if $(filter off,$(WEB)),web)))
 
-.PHONY: all deps configure run test bench clean install package data picture windows windows-test web
+.PHONY: all deps configure run test bench clean install package data picture windows windows-test web web-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,14 +41,24 @@ run: all
 	@DESTDIR= cmake --install $(BUILD) --prefix "$(abspath $(BUILD))/stage" > /dev/null
 	@"$(abspath $(BUILD))/stage/bin/nestmate"; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 255 ]
 
-# The Windows build comes first: the tmux bench's tests in $(BUILD) run its programs. With
-# WINDOWS=off those tests (labelled wine) are left out with it.
-test: all $(if $(WINE),windows)
-	./scripts/run-tests $(BUILD) $(JOBS) $(if $(filter off,$(WINDOWS)),-LE wine)
+# The Windows and web builds come first: the tmux bench's tests and the batch comparisons in
+# $(BUILD) run their programs. With WINDOWS=off those tests (labelled wine) are left out with
+# it, and with WEB=off those labelled web.
+test: all $(if $(WINE),windows) $(if $(EMCC),web)
+	./scripts/run-tests $(BUILD) $(JOBS) $(if $(LEFT_OUT),-LE '$(LEFT_OUT)')
 ifneq ($(WINE),)
 	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
 else ifneq ($(WINDOWS),off)
 	@echo "note: no wine here, so the Windows tests did not run (scripts/install-deps --windows installs it)"
+endif
+ifneq ($(EMCC),)
+ifneq ($(CHROMIUM),)
+	./scripts/run-web-tests $(WEB_BUILD) $(BUILD)
+else
+	@echo "note: no chromium here, so the page's tests did not run (scripts/install-deps --web installs it)"
+endif
+else ifneq ($(WEB),off)
+	@echo "note: no emcc here, so the web build and its tests did not run (scripts/install-deps --web installs them)"
 endif
 
 bench: all
@@ -83,6 +101,10 @@ web:
 	@[ -f $(WEB_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WEB_BUILD) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
 	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Runs the page's tests in headless Chromium, and the node build's under node.
+web-test: web all
+	./scripts/run-web-tests $(WEB_BUILD) $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
