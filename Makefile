@@ -13,8 +13,9 @@ CMAKE_FLAGS ?=
 # WINDOWS=off leaves them out.
 WINDOWS ?= auto
 WINE := $(if $(filter off,$(WINDOWS)),,$(shell command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null))
-# The web build and its tests in headless Chromium join `make test` where emcc and Chromium
-# are installed; WEB=off leaves them out.
+# The web build and its tests (its unit tests under node, the node build's comparison with
+# this one, the page's in headless Chromium) join `make test` where emcc (and, for the page's,
+# Chromium) are installed; WEB=off leaves them out.
 WEB ?= auto
 EMCC := $(if $(filter off,$(WEB)),,$(shell command -v emcc))
 CHROMIUM := $(if $(filter off,$(WEB)),,$(shell command -v chromium || command -v chromium-browser))
@@ -52,6 +53,7 @@ else ifneq ($(WINDOWS),off)
 	@echo "note: no wine here, so the Windows tests did not run (scripts/install-deps --windows installs it)"
 endif
 ifneq ($(EMCC),)
+	./scripts/run-tests $(WEB_BUILD) $(JOBS)
 ifneq ($(CHROMIUM),)
 	./scripts/run-web-tests $(WEB_BUILD) $(BUILD)
 else
@@ -95,15 +97,17 @@ windows-test: windows
 	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
 
 # Builds the web machine with emscripten into $(WEB_BUILD): nestmate.html, the page (one
-# file to open from disk or any static server), and nestmate.js, the tool for node.
+# file to open from disk or any static server), nestmate.js, the tool for node, and the unit
+# tests that run under node.
 web:
 	@./scripts/install-deps --web
 	@[ -f $(WEB_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WEB_BUILD) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# Runs the page's tests in headless Chromium, and the node build's under node.
+# Runs the web build's unit tests under node, and the page's tests in headless Chromium.
 web-test: web all
+	./scripts/run-tests $(WEB_BUILD) $(JOBS)
 	./scripts/run-web-tests $(WEB_BUILD) $(BUILD)
 
 clean:
