@@ -1,6 +1,7 @@
 // batch_comparison_test.cpp: the web build under node against the Unix build, with standard
 // input and output redirected: the runs of batch_runs.h through both, their bytes and exit
-// status compared.
+// status compared; and the printers node cannot have (a device, a spooler), which end its
+// run as the Unix build's ends with a printer that is not there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,5 +40,20 @@ TEST_P(NodeBatchComparison, TheSameBytesAndStatusFromBothBuilds) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, NodeBatchComparison, ::testing::ValuesIn(batch_runs::kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the Unix build gives for a printout to a printer that is not there, node gives for a
+// device and for a spooler: "Device unavailable", and the printer never reached.
+TEST_F(NodeBatchComparison, ADeviceOrASpoolerIsAPrinterThatIsNotThere) {
+  const BatchRun missing{"Missing", "25\r\ny\r\n252\r\n", batch_runs::Data::Shipped, "", "/dev/nestmate-no-such-printer"};
+  const Outcome unix_run = batch_runs::RunIn(missing, Quoted(kUnixTool));
+  ASSERT_NE(unix_run.result.out.find("Device unavailable"), std::string::npos) << unix_run.result.out;
+  for (const char* printer : {"/dev/null", "|cat > printed"}) {
+    BatchRun run = missing;
+    run.printer = printer;
+    const Outcome node_run = batch_runs::RunIn(run, "node " + Quoted(kNodeTool));
+    EXPECT_EQ(batch_runs::Shown(node_run.result.out), batch_runs::Shown(unix_run.result.out)) << printer;
+    EXPECT_EQ(node_run.result.status, unix_run.result.status) << printer;
+  }
+}
 
 }  // namespace

@@ -193,6 +193,42 @@ test('pasted text arrives as typed keys, a line end as Enter', async () => {
   await page.close();
 });
 
+test('the browser\'s own meaning of the tool\'s keys is stopped while the screen has the keyboard', async () => {
+  const page = await startAtPrompt(chromium.browser);
+  const kept = await page.evaluate(() => {
+    const typing = document.getElementById('typing');
+    const keys = [{key: 'F1', keyCode: 112}, {key: 'Backspace', keyCode: 8}, {key: 'Tab', keyCode: 9},
+                  {key: 's', keyCode: 83, ctrlKey: true}, {key: 'F5', keyCode: 116}];
+    return keys.filter((k) => typing.dispatchEvent(new KeyboardEvent('keydown', {...k, bubbles: true, cancelable: true})))
+               .map((k) => k.key);
+  });
+  assert.deepEqual(kept, [], 'keys whose default still happens');
+  // Without the keyboard, the note asks for a click; a click on the screen gives it back.
+  await page.evaluate(() => document.getElementById('typing').blur());
+  assert.equal(await page.$eval('#hint', (e) => getComputedStyle(e).display), 'block');
+  await page.click('#screen');
+  assert.equal(await page.$eval('#hint', (e) => getComputedStyle(e).display), 'none');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+  await page.close();
+});
+
+test('text typed into the field by a phone\'s keyboard arrives as keys, its deletions and line ends too', async () => {
+  const page = await startAtPrompt(chromium.browser);
+  await page.evaluate(() => {
+    const typing = document.getElementById('typing');
+    const input = (inputType, data = null) =>
+      typing.dispatchEvent(new InputEvent('beforeinput', {inputType, data, bubbles: true, cancelable: true}));
+    input('insertText', '2');
+    input('insertText', '9');
+    input('deleteContentBackward');
+    input('insertText', '5');
+    input('insertLineBreak');
+  });
+  await waitForRow(page, kPrompt + '25');
+  await waitForRow(page, kListHead);
+  await page.close();
+});
+
 test('served over HTTP as from a file, fetching nothing else', async () => {
   const requests = [];
   const server = http.createServer((request, response) => {
