@@ -205,13 +205,16 @@
     else return;  // a composition goes on; its text comes at its end
     e.preventDefault();
   });
-  typing.addEventListener('compositionend', (e) => { if (e.data) typeText(e.data); typing.value = ''; });
-  typing.addEventListener('input', () => { if (!typing.matches(':focus') || typing.value) typing.value = ''; });
+  // The field always holds one blank before the caret, so that a phone's keyboard has
+  // something to delete and sends its Backspace even when nothing was typed.
+  const resetField = () => { typing.value = ' '; typing.setSelectionRange(1, 1); };
+  typing.addEventListener('compositionend', (e) => { if (e.data) typeText(e.data); resetField(); });
+  typing.addEventListener('input', resetField);
   typing.addEventListener('paste', (e) => {
     e.preventDefault();
     typeText(e.clipboardData.getData('text/plain'));
   });
-  typing.addEventListener('focus', () => tube.classList.add('focused'));
+  typing.addEventListener('focus', () => { tube.classList.add('focused'); resetField(); });
   typing.addEventListener('blur', () => tube.classList.remove('focused'));
   // A click (or a tap, which opens a phone's keyboard) gives the keyboard to the screen, but
   // not one that ends a selection of its text, which stays to be copied.
