@@ -9,28 +9,8 @@ namespace {
 namespace bm = browser_modifier;
 namespace ck = control_key;
 
-// Virtual keys the page sees (the values are the system's own).
-constexpr uint16_t kVkCancel = 0x03;  // Ctrl+Break where the browser names it
-constexpr uint16_t kVkBack = 0x08;
-constexpr uint16_t kVkTab = 0x09;
-constexpr uint16_t kVkReturn = 0x0D;
-constexpr uint16_t kVkPause = 0x13;
-constexpr uint16_t kVkEscape = 0x1B;
-constexpr uint16_t kVkSpace = 0x20;
-constexpr uint16_t kVkPageUp = 0x21;  // 0x21..0x28: PgUp, PgDn, End, Home and the arrows
-constexpr uint16_t kVkDown = 0x28;
-constexpr uint16_t kVkInsert = 0x2D;
-constexpr uint16_t kVkDelete = 0x2E;
-constexpr uint16_t kVkSix = '6';
-constexpr uint16_t kVkDivide = 0x6F;
-constexpr uint16_t kVkControl = 0x11;
-constexpr uint16_t kVkMenu = 0x12;
-constexpr uint16_t kVkMinus = 0xBD;       // the minus key (0xAD in some browsers)
-constexpr uint16_t kVkMinusOther = 0xAD;
-constexpr uint16_t kVkOpenBracket = 0xDB;
-constexpr uint16_t kVkBackslash = 0xDC;
-constexpr uint16_t kVkCloseBracket = 0xDD;
-constexpr uint16_t kVkComposing = 0xE5;   // an input method's key
+// The minus key's other code, in the browsers that give it one of their own.
+constexpr uint16_t kMinusOther = 0xAD;
 
 // The console's modifier bits for the browser's. AltGr is Ctrl with the right Alt, as the
 // console reports it; a right-hand Ctrl or Alt going down is the right one.
@@ -38,8 +18,8 @@ uint32_t ControlStateOf(const BrowserKeyEvent& e) {
   uint32_t control = 0;
   const bool right = e.location == 2;
   if (e.modifiers & bm::kShift) control |= ck::kShift;
-  if (e.modifiers & bm::kCtrl) control |= right && e.key_code == kVkControl ? ck::kRightCtrl : ck::kLeftCtrl;
-  if (e.modifiers & bm::kAlt) control |= right && e.key_code == kVkMenu ? ck::kRightAlt : ck::kLeftAlt;
+  if (e.modifiers & bm::kCtrl) control |= right && e.key_code == vk::kControl ? ck::kRightCtrl : ck::kLeftCtrl;
+  if (e.modifiers & bm::kAlt) control |= right && e.key_code == vk::kMenu ? ck::kRightAlt : ck::kLeftAlt;
   if (e.modifiers & bm::kAltGraph) control |= ck::kRightAlt | ck::kLeftCtrl;
   if (e.modifiers & bm::kCapsLock) control |= ck::kCapsLock;
   if (e.modifiers & bm::kNumLock) control |= ck::kNumLock;
@@ -50,9 +30,9 @@ uint32_t ControlStateOf(const BrowserKeyEvent& e) {
 // block and the keypad, and the keypad's Enter and divide sign.
 bool IsEnhanced(const BrowserKeyEvent& e) {
   const uint16_t k = e.key_code;
-  if (e.location == kKeypadLocation) return k == kVkReturn || k == kVkDivide;
-  if (e.location == 2) return k == kVkControl || k == kVkMenu;
-  return (k >= kVkPageUp && k <= kVkDown) || k == kVkInsert || k == kVkDelete;
+  if (e.location == kKeypadLocation) return k == vk::kReturn || k == vk::kDivide;
+  if (e.location == 2) return k == vk::kControl || k == vk::kMenu;
+  return (k >= vk::kPageUp && k <= vk::kDown) || k == vk::kInsert || k == vk::kDelete;
 }
 
 // The control character the console gives for Ctrl (without Alt) and the key: the letters'
@@ -62,12 +42,12 @@ char16_t CtrlCharacterOf(const BrowserKeyEvent& e) {
   const uint16_t k = e.key_code;
   const bool shift = (e.modifiers & bm::kShift) != 0;
   if (k >= 'A' && k <= 'Z') return static_cast<char16_t>(k - 'A' + 1);
-  if (k == kVkOpenBracket) return 27;
-  if (k == kVkBackslash) return 28;
-  if (k == kVkCloseBracket) return 29;
-  if (k == kVkSix && shift) return 30;
-  if ((k == kVkMinus || k == kVkMinusOther) && shift) return 31;
-  if (k == kVkSpace) return ' ';
+  if (k == vk::kOpenBracket) return 27;
+  if (k == vk::kBackslash) return 28;
+  if (k == vk::kCloseBracket) return 29;
+  if (k == '6' && shift) return 30;
+  if ((k == vk::kMinus || k == kMinusOther) && shift) return 31;
+  if (k == vk::kSpace) return ' ';
   return 0;
 }
 
@@ -78,10 +58,10 @@ char16_t CharacterOf(const BrowserKeyEvent& e) {
   if (ctrl_alone && e.key_down) return CtrlCharacterOf(e);
   if (e.ch != 0) return e.ch;
   switch (e.key_code) {
-    case kVkReturn: return 13;
-    case kVkBack: return 8;
-    case kVkTab: return 9;
-    case kVkEscape: return 27;
+    case vk::kReturn: return 13;
+    case vk::kBack: return 8;
+    case vk::kTab: return 9;
+    case vk::kEscape: return 27;
     default: return 0;
   }
 }
@@ -89,14 +69,14 @@ char16_t CharacterOf(const BrowserKeyEvent& e) {
 }  // namespace
 
 std::optional<ConsoleKeyEvent> ConsoleEventOf(const BrowserKeyEvent& e) {
-  if ((e.modifiers & bm::kComposing) || e.key_code == kVkComposing) return std::nullopt;
+  if ((e.modifiers & bm::kComposing) || e.key_code == vk::kProcessKey) return std::nullopt;
   ConsoleKeyEvent console;
   console.key_down = e.key_down;
   console.virtual_key = e.key_code;
   console.control = ControlStateOf(e) | (IsEnhanced(e) ? ck::kEnhanced : 0);
   // Ctrl+Pause is the break key, which some browsers name Cancel and some leave as Pause.
-  if (e.key_code == kVkPause && (e.modifiers & bm::kCtrl)) console.virtual_key = kVkCancel;
-  console.ch = console.virtual_key == kVkCancel ? 0 : CharacterOf(e);
+  if (e.key_code == vk::kPause && (e.modifiers & bm::kCtrl)) console.virtual_key = vk::kCancel;
+  console.ch = console.virtual_key == vk::kCancel ? 0 : CharacterOf(e);
   return console;
 }
 

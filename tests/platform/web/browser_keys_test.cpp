@@ -8,8 +8,11 @@
 
 #include <string>
 
+#include "mapped_key_cases.h"
+
 namespace {
 
+using namespace mapped_key_cases;  // the expected keys and events, by name
 using platform::Key;
 using platform::KeyEventKind;
 using platform::MappedKeyEvent;
@@ -22,13 +25,6 @@ constexpr uint8_t kCtrl = bm::kCtrl;
 constexpr uint8_t kAlt = bm::kAlt;
 constexpr uint8_t kKeypad = platform::web::kKeypadLocation;
 
-constexpr MappedKeyEvent Code(int code) { return {KeyEventKind::kKey, Key{static_cast<uint8_t>(code), 0}}; }
-constexpr MappedKeyEvent Scan(int s) { return {KeyEventKind::kKey, Key{0, static_cast<uint8_t>(s)}}; }
-constexpr MappedKeyEvent kUnknown{KeyEventKind::kKey, platform::kUnknownKey};
-constexpr MappedKeyEvent kDown{KeyEventKind::kKeyDown, {}};
-constexpr MappedKeyEvent kNothing{};
-constexpr MappedKeyEvent kPause{KeyEventKind::kPause, {}};
-constexpr MappedKeyEvent kBreak{KeyEventKind::kBreak, {}};
 const MappedKeyEvent kAltX{KeyEventKind::kKey, platform::AltKey('x')};
 
 struct Case {
@@ -36,13 +32,6 @@ struct Case {
   BrowserKeyEvent event;  // key down, keyCode, location, key's character, modifiers
   MappedKeyEvent want;
 };
-
-std::string Show(const MappedKeyEvent& m) {
-  static const char* const kKinds[] = {"nothing", "key", "down", "pause", "break"};
-  std::string s = kKinds[static_cast<int>(m.kind)];
-  if (m.kind == KeyEventKind::kKey) s += " {" + std::to_string(m.key.code) + "," + std::to_string(m.key.scan) + "}";
-  return s;
-}
 
 // name                            down  keyCode location char  modifiers      PC key
 const Case kCases[] = {
