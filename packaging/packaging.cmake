@@ -48,16 +48,22 @@ add_custom_target(gzipped_docs ALL DEPENDS ${NESTMATE_GZIPPED})
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS nestmate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES data/nestmate.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/nestmate)
-install(FILES ${CMAKE_BINARY_DIR}/nestmate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# All of it in one component, named for the tool: CPack and `make uninstall` install that
+# component, whose record is install_manifest_nestmate.txt, so that install_manifest.txt
+# stays the record of the last `make install`.
+install(TARGETS nestmate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT nestmate)
+install(FILES data/nestmate.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/nestmate COMPONENT nestmate)
+install(FILES ${CMAKE_BINARY_DIR}/nestmate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT nestmate)
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT nestmate)
 
 # The Debian package: `make package` gives build/nestmate_<version>_<arch>.deb. It builds
 # first, so CPack itself only packs what is built: a test can then pack the very build it
 # runs in, at once and without a second build running beside it.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
+# One package of the tool's component (see above), packed from this build.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};nestmate;nestmate;/")
 set(CPACK_PACKAGE_NAME nestmate)
 set(CPACK_PACKAGE_VENDOR "the nestmate developers")
 set(CPACK_PACKAGE_CONTACT "nestmate developers <nestmate@example.org>")

@@ -6,6 +6,22 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/data_location.cpp APPEND PROPERTY
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/options.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS NESTMATE_VERSION="${PROJECT_VERSION}")
 
+# What Windows shows of the .exe: the version resource, the icon and the manifest, compiled
+# by windres (the toolchain's resource compiler) into the tool.
+include(${CMAKE_SOURCE_DIR}/packaging/licence.cmake)
+if(TARGET nestmate)
+  enable_language(RC)
+  set(NESTMATE_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  set(NESTMATE_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  set(NESTMATE_ICON ${CMAKE_SOURCE_DIR}/packaging/windows.ico)
+  set(NESTMATE_MANIFEST ${CMAKE_BINARY_DIR}/nestmate.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows.manifest.in ${NESTMATE_MANIFEST} @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows.rc.in ${CMAKE_BINARY_DIR}/nestmate.rc @ONLY)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/nestmate.rc PROPERTIES OBJECT_DEPENDS
+                              "${NESTMATE_ICON};${NESTMATE_MANIFEST}")
+  target_sources(nestmate PRIVATE ${CMAKE_BINARY_DIR}/nestmate.rc)
+endif()
+
 # The README and the licence are kept with LF in the tree, like every other text, and given
 # CR LF here.
 configure_file(${CMAKE_SOURCE_DIR}/packaging/README-windows.txt ${CMAKE_BINARY_DIR}/README.txt
