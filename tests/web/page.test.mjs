@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {cursorOf, hitKeyUntilEnd, kPage, openPage, screenCells, screenText, startAtPrompt, startBrowser, terminalPrintout,
+import {cursorOf, hitKeyUntilEnd, kPage, kSourceDir, openPage, screenCells, screenText, startAtPrompt, startBrowser, terminalPrintout,
         terminalScreen, type, waitForEnd, waitForFile, waitForPrompts, waitForRow, waitForScreen} from './browser.mjs';
 
 let chromium;
@@ -178,6 +178,28 @@ test('a data file dropped on the page is the next run\'s, and a bad one gets the
   await waitForRow(page, 'Hit any key to return to system');
   assert.equal(await hitKeyUntilEnd(page), '255');
   assert.match(text, /^(Type mismatch|Redo from start|Illegal function call|Input past end of file|Data file damaged)/m);
+  await page.close();
+});
+
+test('a data file chosen on the page replaces the embedded one for the next run', async () => {
+  const page = await startAtPrompt(chromium.browser);
+  const own = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'nestmate-data-')), 'nestmate.dat');
+  try {
+    fs.writeFileSync(own, fs.readFileSync(path.join(kSourceDir, 'data/nestmate.dat'), 'latin1')
+      .replace('Kindlekin', 'Kindlekip'), 'latin1');
+    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), page.click('#data-choice')]);
+    await chooser.accept([own]);
+    await page.waitForFunction(() => document.getElementById('status-text').textContent.includes('next run'), {timeout: 10000});
+    // The run under way keeps the data it read.
+    await type(page, '25\r');
+    await waitForRow(page, kListHead);
+    await page.click('#run-again');
+    await waitForRow(page, kPrompt.trimEnd());
+    await type(page, '25\r');
+    await waitForRow(page, kListHead.replace('Kindlekin', 'Kindlekip'));
+  } finally {
+    fs.rmSync(path.dirname(own), {recursive: true, force: true});
+  }
   await page.close();
 });
 
