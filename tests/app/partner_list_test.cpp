@@ -109,9 +109,7 @@ class PartnerListTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    StartConsole(kWholeConsole);
-    DiscardTypeAhead();
-    ClosePrinterChannel();
+    StartConsole(kWholeConsole);  // the type-ahead and the printer as at a start
     PrintoutMade = false;
     saved_ = fs::current_path();
     printer_ = dir_ / "printer.out";

@@ -45,8 +45,7 @@ class LineEntryTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    StartConsole(kWholeConsole);
-    DiscardTypeAhead();
+    StartConsole(kWholeConsole);  // an empty type-ahead
   }
   void TearDown() override {
     DiscardTypeAhead();

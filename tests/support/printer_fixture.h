@@ -50,8 +50,7 @@ inline void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class PrinterTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    ClosePrinterChannel();
+    ScreenTest::SetUp();  // the channel closed, as at a start
     UsePrinter(harness::Utf8Name(printer_));
   }
   void TearDown() override {
