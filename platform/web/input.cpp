@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/input_handout.h"
 #include "platform/terminal/key_events.h"
 #include "platform/web/host.h"
@@ -11,10 +12,8 @@
 namespace platform {
 namespace {
 
-std::vector<Input> inputs;  // decoded, not yet handed out (what follows a break or the pause)
-
-// The input one browser key event gives, if any.
-void AddKeyEvent(const web::BrowserKeyEvent& event) {
+// The input one browser key event gives, if any, after those decoded so far.
+void AddKeyEvent(const web::BrowserKeyEvent& event, std::vector<Input>& inputs) {
   std::optional<ConsoleKeyEvent> console = web::ConsoleEventOf(event);
   if (!console) return;
   const MappedKeyEvent mapped = MapKeyEvent(*console);
@@ -30,7 +29,7 @@ void AddKeyEvent(const web::BrowserKeyEvent& event) {
 // Maps every key event the page has waiting.
 void TakeKeyEvents() {
   web::BrowserKeyEvent event;
-  while (web::HostTakeKeyEvent(event)) AddKeyEvent(event);
+  while (web::HostTakeKeyEvent(event)) AddKeyEvent(event, TheConsole().inputs);
 }
 
 // The page asks no question a terminal would answer.
@@ -48,7 +47,7 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   const int64_t deadline = timeout_ms < 0 ? -1 : MonotonicMs() + timeout_ms;
   for (;;) {
     TakeKeyEvents();
-    HandOutInputs(inputs, events, keys, NoAnswers);
+    HandOutInputs(TheConsole().inputs, events, keys, NoAnswers);
     if (events.break_pressed || events.key_down || events.pause_pressed) break;
     const int64_t left = deadline < 0 ? -1 : deadline - MonotonicMs();
     if (timeout_ms == 0 || (deadline >= 0 && left <= 0)) break;
