@@ -58,4 +58,6 @@ std::string_view EnvironmentHelp() {
          "In the page, printouts go to its printer panel.\n";
 }
 
+std::vector<std::string_view> HelpOptions() { return {}; }
+
 }  // namespace platform

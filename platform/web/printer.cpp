@@ -1,87 +1,101 @@
-// printer.cpp: the printer port of the web machine. In a page, its printer panel, which takes
-// every byte and never fails. Under node, the file that NESTMATE_PRINTER names (else the
-// terminal tool's /dev/lp0), created when missing and appended to; a device, a FIFO or a
-// spooler (|command) cannot be had there, and is a printer that is not there.
+// printer.cpp: the web machine's printer primitives, under the port's policy that every machine
+// shares (printer_port.h). In a page, its printer panel: one device that takes every byte and
+// never fails, whatever the name. Under node, a regular file, created when missing and
+// appended to; a device, a FIFO or a spooler cannot be had there, and is a printer that is not
+// there. Node has no file locks to give, so a printout's lock counts as taken.
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/posix/errors.h"
+#include "platform/printer_device.h"
 #include "platform/web/host.h"
 
 namespace platform {
 namespace {
 
-constexpr const char* kPrinterVariable = "NESTMATE_PRINTER";
-constexpr const char* kDefaultPrinter = "/dev/lp0";
+// The page's panel as a handle: no descriptor is ever this.
+constexpr DeviceHandle kPagePanel = INT_MAX;
+constexpr std::string_view kDeviceFolder = "/dev";
 
-struct WebPrinter {
-  bool open = false;
-  bool page = false;  // the page's panel; else the file `fd`
-  int fd = -1;
-};
-WebPrinter port;
+bool IsPanel(const PortDevice& device) { return device.handle == kPagePanel; }
 
-// The class of a refused open of the printer file.
-PrinterStatus ClassOfOpenError(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return PrinterStatus::PermissionDenied;
-    default: return PrinterStatus::Unavailable;
-  }
-}
-
-// Opens the file `path` for appending, created when missing; anything but a regular file,
-// and any name in /dev, is a printer that is not there.
-PrinterStatus OpenFile(const std::string& path) {
-  if (path.empty() || path.starts_with('|') || path.starts_with("/dev/")) return PrinterStatus::Unavailable;
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return PrinterStatus::Unavailable;
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return ClassOfOpenError(errno);
-  port.fd = fd;
-  return PrinterStatus::Ok;
+// Whether a file made under `name` would land among the devices, however the name is spelt.
+bool AmongDevices(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  char resolved[PATH_MAX];
+  if (realpath(folder.c_str(), resolved) == nullptr) return false;  // the open then says why
+  const std::string_view real = resolved;
+  return real == kDeviceFolder || real.starts_with(std::string(kDeviceFolder) + "/");
 }
 
 }  // namespace
 
-PrinterStatus OpenPrinterPort() {
-  if (port.open) return PrinterStatus::Ok;
-  port = WebPrinter{};
-  port.page = web::HostHasPage();
-  if (!port.page) {
-    const char* named = std::getenv(kPrinterVariable);
-    const PrinterStatus status = OpenFile(named != nullptr && *named != '\0' ? named : kDefaultPrinter);
-    if (status != PrinterStatus::Ok) return status;
+std::optional<std::string> EnvironmentText(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+const char* DefaultPrinterName() { return "/dev/lp0"; }  // the terminal tool's
+
+PrinterStatus OpenDevice(const std::string& name, bool may_create, PortDevice& device, PortKind& kind) {
+  kind = PortKind::Device;
+  if (web::HostHasPage()) {
+    device.handle = kPagePanel;
+    return PrinterStatus::Ok;
   }
-  port.open = true;
+  struct stat info {};
+  if (stat(name.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return PrinterStatus::Unavailable;
+  } else if (errno != ENOENT || !may_create || AmongDevices(name)) {
+    return PrinterStatus::Unavailable;
+  }
+  const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return PrinterStatusOfErrno(errno, PrinterStep::Open);
+  device.handle = fd;
+  kind = PortKind::File;
   return PrinterStatus::Ok;
 }
 
-PrinterStatus WritePrinterByte(uint8_t byte, PrinterWait) {
-  if (!port.open) return PrinterStatus::Unavailable;
-  if (port.page) {
+PrinterStatus StartSpooler(const std::string&, int64_t, PortDevice&) { return PrinterStatus::Unavailable; }
+
+PrinterStatus WriteDeviceByte(PortDevice& device, uint8_t byte, int64_t) {
+  if (IsPanel(device)) {
     web::HostPrint(byte);
     return PrinterStatus::Ok;
   }
   for (;;) {
-    const ssize_t n = write(port.fd, &byte, 1);
+    const ssize_t n = write(static_cast<int>(device.handle), &byte, 1);
     if (n == 1) return PrinterStatus::Ok;
     if (n < 0 && errno == EINTR) continue;
-    return n < 0 && errno == ENOSPC ? PrinterStatus::OutOfPaper : PrinterStatus::IoError;
+    return PrinterStatusOfErrno(n < 0 ? errno : EIO, PrinterStep::Write);
   }
 }
 
-void EndPortPrintout() {}
+bool StillNamed(const PortDevice& device, const std::string& name) {
+  if (IsPanel(device)) return true;
+  struct stat open_file {}, named {};
+  return fstat(static_cast<int>(device.handle), &open_file) == 0 && stat(name.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
 
-PrinterStatus ClosePrinterPort(PrinterWait) {
-  if (port.fd >= 0) close(port.fd);
-  port = WebPrinter{};
-  return PrinterStatus::Ok;
+bool TryLockPrintout(PortDevice&) { return true; }
+void UnlockPrintout(PortDevice&) {}
+
+// No spooler is ever started here.
+SpoolerState AskSpooler(PortDevice&) { return SpoolerState::EndedWell; }
+void AwaitSpoolerEnd(PortDevice&, int) {}
+void EndSpooler(PortDevice&, bool) {}
+void ReleaseSpooler(PortDevice&) {}
+void EndSpoolerAtLastDitch() {}
+
+void CloseDevice(PortDevice& device) {
+  if (!IsPanel(device) && device.handle != kNoDevice) close(static_cast<int>(device.handle));
 }
 
 }  // namespace platform

@@ -5,9 +5,9 @@
 // where there are no signals (node ignores SIGPIPE).
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -19,24 +19,29 @@ namespace {
 
 constexpr int kGoneReaderStatus = 255;
 
+// The whole of the small system file `path` (up to `size` - 1 bytes, 0-terminated); false
+// when it cannot be read.
+bool ReadSmallFile(const char* path, char* text, size_t size) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, text, size - 1);
+  close(fd);
+  text[n > 0 ? n : 0] = '\0';
+  return n > 0;
+}
+
 // Whether node found standard stream `which` closed at its start: it then opens /dev/null in
 // its place, for reading and writing, as no redirection of a shell opens it. The kernel's
 // record of the descriptor says so (where there is one: Linux).
 bool NodeStandIn(int which) {
-  const std::string record = "/proc/self/fdinfo/" + std::to_string(which);
-  FILE* info = std::fopen(record.c_str(), "r");
-  if (info == nullptr) return false;
-  char line[128];
-  unsigned flags = 0;
-  bool read_write = false;
-  while (std::fgets(line, sizeof line, info) != nullptr) {
-    if (std::sscanf(line, "flags: %o", &flags) == 1) read_write = (flags & O_ACCMODE) == O_RDWR;
-  }
-  std::fclose(info);
-  char target[64] = {};
-  const std::string link = "/proc/self/fd/" + std::to_string(which);
-  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-  return read_write && n > 0 && std::string(target, static_cast<size_t>(n)) == "/dev/null";
+  char path[32], info[256], target[16] = {};
+  std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", which);
+  if (!ReadSmallFile(path, info, sizeof info)) return false;
+  const char* flags = std::strstr(info, "flags:");
+  if (flags == nullptr || (std::strtoul(flags + 6, nullptr, 8) & O_ACCMODE) != O_RDWR) return false;
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", which);
+  const ssize_t n = readlink(path, target, sizeof target - 1);
+  return n == 9 && std::memcmp(target, "/dev/null", 9) == 0;
 }
 
 }  // namespace
