@@ -101,4 +101,5 @@ struct ConsoleServices {
   HeldField held_field;
 };
 // The console services of the run.
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers): a declaration, so no initialiser at all
 extern ConsoleServices console;

@@ -16,7 +16,11 @@ void SleepMs(int ms) {
   // A timer may fire a little early by this clock (node's timers count from the time its loop
   // last took), so the sleep goes on until the clock says its time has passed.
   const double end = emscripten_get_now() + ms;
-  for (double left = ms; left > 0; left = end - emscripten_get_now()) web::HostSleep(static_cast<int>(std::ceil(left)));
+  double left = ms;
+  while (left > 0) {
+    web::HostSleep(static_cast<int>(std::ceil(left)));
+    left = end - emscripten_get_now();
+  }
 }
 
 }  // namespace platform

@@ -35,11 +35,11 @@ bool ReadSmallFile(const char* path, char* text, size_t size) {
 // record of the descriptor says so (where there is one: Linux).
 bool NodeStandIn(int which) {
   char path[32], info[256], target[16] = {};
-  std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", which);
+  (void)std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", which);
   if (!ReadSmallFile(path, info, sizeof info)) return false;
   const char* flags = std::strstr(info, "flags:");
   if (flags == nullptr || (std::strtoul(flags + 6, nullptr, 8) & O_ACCMODE) != O_RDWR) return false;
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", which);
+  (void)std::snprintf(path, sizeof path, "/proc/self/fd/%d", which);
   const ssize_t n = readlink(path, target, sizeof target - 1);
   return n == 9 && std::memcmp(target, "/dev/null", 9) == 0;
 }
@@ -58,7 +58,7 @@ OutputRefusal WriteStandardOutput(std::string_view bytes) {
       continue;
     } else {
       const int error = n < 0 ? errno : EIO;
-      return {true, error == EPIPE, std::strerror(error)};
+      return {true, error == EPIPE, std::strerror(error)};  // NOLINT(concurrency-mt-unsafe): the web build has one thread
     }
   }
   return {};
