@@ -2,10 +2,11 @@
 # `make test` builds and runs every test, `make bench` runs the benchmarks,
 # `make install` and `make package` install it or make its Debian package, `make uninstall`
 # removes an install, `make windows` cross-builds it for Windows, `make web` builds the page
-# and the tool for node.
+# and the tool for node, `make lint` runs clang-tidy over the tool's code.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 WEB_BUILD ?= build-web
+LINT_BUILD ?= build-lint
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -24,7 +25,7 @@ CHROMIUM := $(if $(filter off,$(WEB)),,$(shell command -v chromium || command -v
 empty :=
 LEFT_OUT := $(subst $(empty) $(empty),|,$(strip $(if $(filter off,$(WINDOWS)),wine) $(if $(filter off,$(WEB)),web)))
 
-.PHONY: all deps configure run test bench clean install uninstall package data icon picture windows windows-test web web-test
+.PHONY: all deps configure run test bench clean install uninstall package data icon picture windows windows-test web web-test lint
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -121,6 +122,13 @@ web:
 web-test: web all
 	./scripts/run-tests $(WEB_BUILD) $(JOBS)
 	./scripts/run-web-tests $(WEB_BUILD) $(BUILD)
+
+# Runs clang-tidy with the checks of .clang-tidy over app/, console/ and platform/ as the
+# native and the Windows builds compile them (compile databases in $(LINT_BUILD)); fails on
+# any finding.
+lint:
+	@./scripts/install-deps --lint
+	./scripts/run-lint $(LINT_BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
