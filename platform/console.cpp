@@ -120,8 +120,8 @@ void RedrawForSize(int width, int height) {
   if (width == console.renderer.term_width && height == console.renderer.term_height) return;
   ResizeRenderer(console.renderer, width, height);
   RenderRepaint(console.renderer);
+  PrepareEmergencyReset();  // before the bytes go out, as for every frame
   FlushDisplay();
-  PrepareEmergencyReset();
 }
 
 void Present(const ScreenImage& image) {
@@ -138,8 +138,10 @@ void Present(const ScreenImage& image) {
   }
   console.frame = image;  // drawn from a copy, whose scrolls the renderer counts off
   RenderFrame(console.renderer, console.frame);
-  FlushDisplay();
+  // The give-back by signal knows of what the frame changes (a cursor shape, say) before the
+  // frame goes out: an end as its write returns must put that back too.
   PrepareEmergencyReset();
+  FlushDisplay();
 }
 
 void RingBell() {

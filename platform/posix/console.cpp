@@ -184,8 +184,8 @@ void TakeAnswer(const Input& in) {
   if (TakeBackgroundAnswer(terminal.background, in, renderer.caps.colors)) {
     UseBlackScreen(renderer);
     RenderRepaint(renderer);
+    PrepareEmergencyReset();  // before the bytes go out, as for every frame
     FlushDisplay();
-    PrepareEmergencyReset();
   }
   if (in.kind == InputKind::kBackgroundAnswer) return;
   std::string_view push = TakeProtocolAnswer(terminal.keyboard, in.kind);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pty_support.h"
+#include "trace_support.h"
 
 namespace e2e {
 namespace {
@@ -199,6 +200,54 @@ INSTANTIATE_TEST_SUITE_P(
                   SendSignal(run, SIGTERM);
                 },
                 -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- an end at the worst moment: right as a write that changed the terminal returns ------------
+
+// Brings the traced tool, asked its question, to the write that sends `change`: the steps
+// before it, each the keys that bring the next write.
+struct WriteCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> steps;  // keys, then what a write then sends
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class RightAfterTheWrite : public ::testing::TestWithParam<WriteCase> {};
+
+// What a write has changed on the terminal is given back by a SIGTERM that comes as the write
+// returns, before the tool records anything more: the flags pushed, the cursor's first shape
+// (at the first prompt, after the pause), a shape changed, a character typed.
+TEST_P(RightAfterTheWrite, ASigtermGivesBackWhatItChanged) {
+  PtyRun run;
+  ASSERT_TRUE(StartAndAnswer(run, InShippedData(), ""));
+  WriteTrace trace;
+  ASSERT_TRUE(StartTracing(run, trace));
+  for (const auto& [keys, sent] : GetParam().steps) {
+    // A key that comes while the file still loads does not end the pause: sent again.
+    bool came = false;
+    for (int tries = 0; tries < 20 && !came && !run.reaped; ++tries) {
+      SendKeys(run, keys);
+      came = TraceUntilWritten(trace, sent, keys == kLoneShift ? 150 : 5000);
+    }
+    ASSERT_TRUE(came) << Printable(sent) << " never sent\n" << ScreenDump(run);
+  }
+  SignalAndLetGo(trace, SIGTERM);
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(EndSignal(run), SIGTERM);
+  if (run.output.find(kPush) != std::string::npos) {
+    EXPECT_GT(run.output.rfind(kPop), run.output.rfind(kPush)) << "not popped";
+  }
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+const std::pair<std::string, std::string> kPushed{kSpeaksIt, kPush};
+const std::pair<std::string, std::string> kAtPrompt{kLoneShift, "\x1b[4 q"};
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RightAfterTheWrite,
+    ::testing::Values(WriteCase{"FlagsPushed", {kPushed}},
+                      WriteCase{"FirstCursorShape", {kPushed, kAtPrompt}},
+                      WriteCase{"InsertCursor", {kPushed, kAtPrompt, {"\x1b[2~", "\x1b[2 q"}}},
+                      WriteCase{"TypedText", {kPushed, kAtPrompt, {Typed("7"), "7"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the protocol's keys in the pause and the editor ---------------------------------------------

@@ -73,6 +73,8 @@ struct PtyRun {
   StreamScan scan;
   bool reaped = false;
   int wait_status = 0;
+  bool traced = false;             // a tracer waits for the process (trace_support.h), so
+                                   //   Pump leaves noticing its end to the tracer
   rusage usage{};                  // the process's resource use, once reaped
   // What the terminal reported through its callbacks.
   bool cursor_visible = true;
@@ -97,6 +99,9 @@ bool StartTool(PtyRun& run, const StartOptions& options = {});
 // Reads what the tool sent, waiting at most `timeout_ms` for the first byte; feeds it to
 // the terminal. Also notices the end of the process. Returns whether bytes came.
 bool Pump(PtyRun& run, int timeout_ms);
+// Notes the end of the process, with its wait status, as Pump does (for a tracer, whose own
+// waits take the end).
+void TakeEnd(PtyRun& run, int wait_status, const rusage& usage);
 // Pumps until `done` holds or `timeout_ms` passes; returns whether it held.
 bool WaitFor(PtyRun& run, const std::function<bool()>& done, int timeout_ms = 5000);
 // Waits until the terminal settings show raw mode (no echo, no canonical input).
