@@ -63,6 +63,7 @@ void AskTheTerminal(bool raw, const TerminalCaps& caps) {
   std::string query(AskBackgroundColour(terminal.background, caps.colors));
   query += AskKeyboardProtocol(terminal.keyboard, MonotonicMs());
   (void)WriteAll(terminal.output_fd, query.data(), query.size());
+  ExpectAnswers(terminal.decoder);
 }
 
 }  // namespace
