@@ -185,6 +185,68 @@ INSTANTIATE_TEST_SUITE_P(
                 -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- every signal whose default action ends the process ---------------------------------------
+
+// signal(7)'s Term and Core signals but SIGKILL, SIGINT (the break), SIGPIPE and SIGXFSZ (a
+// write that fails instead), with the first and last real-time signal.
+std::vector<int> EndingSignals() {
+  return {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+          SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,  SIGRTMIN,
+          SIGRTMAX};
+}
+
+std::string SignalName(int sig) {
+  if (sig == SIGRTMIN) return "RTMIN";
+  if (sig == SIGRTMAX) return "RTMAX";
+  return sigabbrev_np(sig);
+}
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+// Each ends the run as it would have ended it, with the terminal given back: its settings
+// byte for byte, the cursor shown in the terminal's own shape (insert mode has it a block
+// when the signal comes), the keyboard protocol's flags popped.
+TEST_P(EndingSignal, EndsTheRunWithTheTerminalGivenBack) {
+  PtyRun run;
+  ASSERT_TRUE(StartAndAnswer(run, InShippedData(), kSpeaksIt));
+  ASSERT_TRUE(Pushed(run)) << ScreenDump(run);
+  ASSERT_TRUE(ShiftToPrompt(run)) << ScreenDump(run);
+  SendKeys(run, Typed("12") + "\x1b[2~");
+  ASSERT_TRUE(WaitFor(run, [&] {
+    return run.cursor_shape == VTERM_PROP_CURSORSHAPE_BLOCK && RowText(run, 6) == kPrompt + "12";
+  })) << ScreenDump(run);
+  EXPECT_TRUE(InRawMode(CurrentSettings(run)));
+  SendSignal(run, GetParam());
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(EndSignal(run), GetParam()) << "status " << ExitCode(run);
+  EXPECT_GT(run.output.rfind(kPop), run.output.rfind(kPush)) << "not popped";
+  EXPECT_EQ(RowText(run, 6), kPrompt + "12") << "the screen content stays";
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(EndingSignals()),
+                         [](const auto& info) { return SignalName(info.param); });
+
+// One that was ignored when the tool started stays ignored: the run goes on, and ends as
+// usual. A fault's signal cannot be ignored, so is not among them.
+TEST(EndingSignal, OneIgnoredAtStartStaysIgnored) {
+  const std::vector<int> ignored = {SIGHUP, SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN};
+  StartOptions options = InShippedData();
+  options.ignored_signals = ignored;
+  PtyRun run;
+  ASSERT_TRUE(StartAndAnswer(run, options, kSpeaksIt));
+  ASSERT_TRUE(Pushed(run)) << ScreenDump(run);
+  ASSERT_TRUE(ShiftToPrompt(run)) << ScreenDump(run);
+  for (int sig : ignored) SendSignal(run, sig);
+  // Handled, if at all, before the tool reads these keys.
+  SendKeys(run, Typed("0\r"));
+  ASSERT_TRUE(WaitForRow(run, 8, "Invalid number. Please try again.")) << ScreenDump(run);
+  SendKeys(run, Typed("252\r"));
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
 // --- an end at the worst moment: right as a write that changed the terminal returns ------------
 
 // Brings the traced tool, asked its question, to the write that sends `change`: the steps

@@ -424,6 +424,9 @@ bool StartTool(PtyRun& run, const StartOptions& options) {
     }
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(123);
     signal(SIGPIPE, SIG_DFL);
+    for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
+    rlimit size{options.file_size_limit, options.file_size_limit};
+    if (options.file_size_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(124);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

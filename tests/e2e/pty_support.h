@@ -36,6 +36,9 @@ struct StartOptions {
                                         //   empty: it does not know the question
   std::string binary = NESTMATE_BINARY;
   std::vector<std::string> arguments;   // after the program name
+  std::vector<int> ignored_signals;     // ignored when the tool starts, as nohup or a shell's
+                                        //   background job leaves them
+  rlim_t file_size_limit = RLIM_INFINITY;  // the largest file it may write (ulimit -f), bytes
 };
 
 // One escape sequence or lone control byte the tool sent, where it began in the stream.
