@@ -72,12 +72,14 @@ void GiveBackConsole() {
   if (console.facts.has_display) AwaitAnswersDue();  // before disarming: an end meanwhile still gives back
   console.taken = false;
   emergency.held = false;  // first: a continue from now on leaves the console as the give-back puts it
-  emergency.armed = false;
   (void)DrainOutputBuffer();  // a refusal ends the run after this give-back (FlushOutput)
   if (console.facts.has_display) {
     WriteDisplay(GiveBackBytes());
     PutBackAsFound();
   }
+  // Disarmed only once all is put back: an end that comes while the give-back is under way
+  // (a signal, or the console's close on its control thread) gives it all back itself.
+  emergency.armed = false;
   StopCatchingSystemEvents();
   LetGoOfConsole();
   console.inputs.clear();

@@ -261,7 +261,8 @@ class RightAfterTheWrite : public ::testing::TestWithParam<WriteCase> {};
 
 // What a write has changed on the terminal is given back by a SIGTERM that comes as the write
 // returns, before the tool records anything more: the flags pushed, the cursor's first shape
-// (at the first prompt, after the pause), a shape changed, a character typed.
+// (at the first prompt, after the pause), a shape changed, a character typed; and the normal
+// end's give-back cut short after its bytes, before the settings are put back.
 TEST_P(RightAfterTheWrite, ASigtermGivesBackWhatItChanged) {
   PtyRun run;
   ASSERT_TRUE(StartAndAnswer(run, InShippedData(), ""));
@@ -292,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WriteCase{"FlagsPushed", {kPushed}},
                       WriteCase{"FirstCursorShape", {kPushed, kAtPrompt}},
                       WriteCase{"InsertCursor", {kPushed, kAtPrompt, {"\x1b[2~", "\x1b[2 q"}}},
-                      WriteCase{"TypedText", {kPushed, kAtPrompt, {Typed("7"), "7"}}}),
+                      WriteCase{"TypedText", {kPushed, kAtPrompt, {Typed("7"), "7"}}},
+                      WriteCase{"TheGiveBackItself", {kPushed, kAtPrompt, {Typed("252\r"), kPop}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the protocol's keys in the pause and the editor ---------------------------------------------
