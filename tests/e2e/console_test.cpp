@@ -308,6 +308,28 @@ TEST(Ending, QuitEndsWithNothingMoreOnTheScreen) {
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
+// The cursor goes back to the terminal's own shape, as the user had it, not to a steady block:
+// the last shape sent is DECSCUSR's default, after the last cnorm (xterm's cnorm sets the
+// blink of its own).
+TEST(Ending, TheCursorGetsTheTerminalsOwnShapeBack) {
+  TempDir dir;
+  PtyRun run;
+  ASSERT_TRUE(StartAtPrompt(run, In(dir)));
+  SendKeys(run, "\x1b[2~");
+  ASSERT_TRUE(WaitFor(run, [&] { return run.cursor_shape == VTERM_PROP_CURSORSHAPE_BLOCK && !run.cursor_blink; }))
+      << "the insert cursor is a steady block";
+  SendKeys(run, "252\r");
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(ExitCode(run), 0);
+  const size_t shape = run.output.rfind(" q");
+  ASSERT_NE(shape, std::string::npos);
+  EXPECT_EQ(run.output.substr(shape - 3, 5), "\x1b[0 q") << Printable(run.output.substr(shape - 3));
+  EXPECT_GT(shape, run.output.rfind("\x1b[?25h")) << "the cnorm after the shape would set the blink";
+  EXPECT_EQ(run.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  EXPECT_TRUE(run.cursor_blink) << "the terminal's default blinks";
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
 // A break: what is typed, how the break comes, and the row that then reads the answer.
 struct BreakCase {
   const char* name;
