@@ -19,9 +19,15 @@ ConsoleState console;
 
 EmergencyGiveBackState emergency;
 
-// The bytes that give the display back: the renderer's, and what the modes add.
+// The bytes that give the display back: the renderer's, a line end where its cursor stands
+// past the first column (the shell's prompt after the tool then starts on a line of its
+// own), and what the modes add.
 std::string GiveBackBytes() {
-  std::string bytes = console.renders ? RenderGiveBack(console.renderer) : std::string();
+  std::string bytes;
+  if (console.renders) {
+    bytes = RenderGiveBack(console.renderer);
+    if (console.renderer.end_row >= 0 && console.renderer.end_col > 0) bytes += "\r\n";
+  }
   bytes += ModesGiveBackBytes();
   return bytes;
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -458,6 +459,73 @@ TEST_P(EndingSignal, EndsTheRunAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// --- the shell's prompt after the tool -------------------------------------------------------
+
+// An end, and which standard stream is redirected to a file for it.
+struct PromptCase {
+  const char* name;
+  bool output_to_file;
+  std::function<void(PtyRun&)> end;  // from the prompt, with "12" typed
+};
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellPrompt : public ::testing::TestWithParam<PromptCase> {};
+
+// However the run ends, the shell's prompt after it starts on a line of its own: the tool
+// leaves the terminal's cursor in the first column. Redirected standard output gets nothing
+// for it (its bytes are those of the other tests here).
+TEST_P(ShellPrompt, StartsOnALineOfItsOwn) {
+  const PromptCase& c = GetParam();
+  TempDir dir;
+  StartOptions options = In(dir);
+  if (c.output_to_file) options.stdout_path = dir.path + "/log";
+  PtyRun run;
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForRawMode(run));
+  if (c.output_to_file) {
+    SendKeys(run, "12");  // ends the pause, and stays typed
+    ASSERT_TRUE(WaitForRow(run, 1, "12", 3000)) << ScreenDump(run);
+  } else {
+    ASSERT_TRUE(WaitForRow(run, 1, kLoading)) << ScreenDump(run);
+    SendKeys(run, "12");
+    ASSERT_TRUE(WaitForRow(run, 6, kPrompt + "12", 3000)) << ScreenDump(run);
+  }
+  c.end(run);
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(Cursor(run).column, 1) << ScreenDump(run);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+void Quit(PtyRun& run) { SendKeys(run, "\x15" "252\r"); }  // Ctrl+U empties the entry first
+void BreakAndKey(PtyRun& run) {
+  SendKeys(run, "\x03");
+  HitKeyUntilExit(run);
+}
+void Terminate(PtyRun& run) { SendSignal(run, SIGTERM); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ShellPrompt,
+    ::testing::Values(PromptCase{"Quit", false, Quit}, PromptCase{"Break", false, BreakAndKey},
+                      PromptCase{"Sigterm", false, Terminate}, PromptCase{"QuitOutputToAFile", true, Quit},
+                      PromptCase{"BreakOutputToAFile", true, [](PtyRun& run) { SendKeys(run, "\x03"); }},
+                      PromptCase{"SigtermOutputToAFile", true, Terminate}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A fatal report without a key wait (the entry's input ended before its Enter) leaves the
+// cursor under the report.
+TEST(ShellPrompt, StartsOnALineOfItsOwnAfterAFatalReport) {
+  TempDir dir;
+  std::ofstream(dir.path + "/answers", std::ios::binary) << "25";
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdin_path = dir.path + "/answers";
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForExit(run, 5000)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 255);
+  EXPECT_EQ(Cursor(run).column, 1) << ScreenDump(run);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
 
 TEST(Resize, TheRunGoesOnAfterASizeChange) {
   TempDir dir;
