@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -70,7 +71,16 @@ void AskTheTerminal(bool raw, const TerminalCaps& caps) {
 
 Terminal& TheTerminal() { return terminal; }
 
-// Standard input and output where they are terminals, else the session's /dev/tty; with no
+// Whether the user asked for the session's terminal even with both standard streams
+// redirected (NESTMATE_CONSOLE=tty), as the PC's console was there whatever was redirected.
+bool TerminalAskedFor() {
+  const char* wanted = std::getenv("NESTMATE_CONSOLE");
+  return wanted != nullptr && std::strcmp(wanted, "tty") == 0;
+}
+
+// The console is the terminal that standard input or standard output is, as for any filter:
+// where one of them is redirected, the session's /dev/tty serves that way; where both are,
+// there is none (unless NESTMATE_CONSOLE=tty asks for /dev/tty all the same). With no
 // /dev/tty, the one standard stream that is a terminal serves both ways.
 void FindConsole(ConsoleFacts& facts) {
   terminal = Terminal{};
@@ -79,7 +89,8 @@ void FindConsole(ConsoleFacts& facts) {
   facts.output_is_console = isatty(1);
   terminal.input_fd = facts.input_is_console ? 0 : -1;
   terminal.output_fd = facts.output_is_console ? 1 : -1;
-  if (terminal.input_fd < 0 || terminal.output_fd < 0) {
+  const bool a_terminal = facts.input_is_console || facts.output_is_console || TerminalAskedFor();
+  if (a_terminal && (terminal.input_fd < 0 || terminal.output_fd < 0)) {
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty >= 0) {
       terminal.opened_fd = tty;

@@ -726,6 +726,71 @@ TEST(Redirected, InputWithLineFeedsOnlyGetsAHintAfterTheGiveBack) {
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
+// Standard input and output both redirected, at a terminal: the tool is a filter, and the
+// terminal is not its console: nothing is written there, its settings are never touched, the
+// bytes out are exactly those of a run without any terminal.
+TEST(BothRedirected, TheTerminalIsLeftAlone) {
+  TempDir dir;
+  std::ofstream(dir.path + "/answers", std::ios::binary) << "0\r\n252\r\n";
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdin_path = dir.path + "/answers";
+  options.stdout_path = dir.path + "/log";
+  ASSERT_TRUE(StartTool(run, options));
+  bool raw_seen = false;
+  ASSERT_TRUE(WaitFor(run, [&] {
+    raw_seen |= InRawMode(CurrentSettings(run));
+    return run.reaped;
+  })) << ScreenDump(run);
+  EXPECT_FALSE(raw_seen);
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_EQ(run.output, "") << Printable(run.output);
+  const std::string title = kBlank21 + kFrame + "\r\n" + kBlank21 + kTitle + "\r\n" + kBlank21 + kFrame + "\r\n";
+  EXPECT_EQ(ReadFile(options.stdout_path), kLoading + "\r\n" + title + "\r\n" + kQuestion + "\r\n" + kPrompt +
+                                               "0\r\n\r\n" + kInvalid + "\r\n\r\n" + kQuestion + "\r\n" + kPrompt +
+                                               "252\r\n\r\n");
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+// A SIGINT is still the break; with NESTMATE_CONSOLE=tty the terminal is the console all
+// the same, taken (raw) while the run waits on its input, and given back.
+class BothRedirectedBreak : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BothRedirectedBreak, ASigintEndsTheRun) {
+  const bool terminal_asked_for = GetParam();
+  TempDir dir;
+  const std::string fifo = dir.path + "/answers";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // read-write: opens without a reader
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "2", 1), 1);
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdin_path = fifo;
+  options.stdout_path = dir.path + "/log";
+  if (terminal_asked_for) options.environment = {"NESTMATE_CONSOLE=tty"};
+  ASSERT_TRUE(StartTool(run, options));
+  // Standard output is flushed before the wait on the FIFO; the digit taken is not shown.
+  const bool waiting = WaitFor(run, [&] {
+    const std::string log = ReadFile(options.stdout_path);
+    return log.size() >= kPrompt.size() && log.compare(log.size() - kPrompt.size(), std::string::npos, kPrompt) == 0;
+  });
+  EXPECT_EQ(InRawMode(CurrentSettings(run)), terminal_asked_for);
+  SendSignal(run, SIGINT);
+  const bool ended = WaitForExit(run, 3000);
+  close(writer);
+  ASSERT_TRUE(waiting) << ReadFile(options.stdout_path);
+  ASSERT_TRUE(ended) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 0);
+  const std::string log = ReadFile(options.stdout_path);
+  EXPECT_EQ(log.substr(log.size() - kPrompt.size() - 7), kPrompt + "*Break*");
+  EXPECT_EQ(run.output.empty(), !terminal_asked_for) << Printable(run.output);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, BothRedirectedBreak, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "TerminalAskedFor" : "NoConsole"); });
+
 // Standard input from a FIFO whose writer sent a digit and keeps it open without a word more:
 // the entry waits on it, and a break (SIGINT, or Ctrl+C typed on the terminal) still ends
 // the run at once, without a key wait since the input is not the console.
