@@ -1,8 +1,7 @@
 // errors.cpp: the errno tables of the data file and of the printer port, side by side as
-// Windows's one table does (windows/errors.cpp), and a parallel port's status lines.
+// Windows's one table does (windows/errors.cpp). Only errno, so that the web machine, whose
+// files are emscripten's POSIX ones, classes its data file and printer file by them too.
 #include "platform/posix/errors.h"
-
-#include <linux/lp.h>
 
 #include <cerrno>
 
@@ -91,13 +90,6 @@ PrinterStatus PrinterStatusOfErrno(int error, PrinterStep step) {
     if (entry.error == error) return entry.status;
   }
   return step == PrinterStep::Open ? PrinterStatus::Unavailable : PrinterStatus::IoError;
-}
-
-PrinterStatus PrinterStatusOfLines(int status) {
-  if (status & LP_POUTPA) return PrinterStatus::OutOfPaper;
-  if (!(status & LP_PSELECD)) return PrinterStatus::Timeout;
-  if (!(status & LP_PERRORP)) return PrinterStatus::Fault;
-  return PrinterStatus::Ok;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// errors.h: the failure classes of the data file and the printer port for errno values,
-// and for a parallel port's status lines, from tables in errors.cpp.
+// errors.h: the failure classes of the data file and the printer port for errno values, from
+// tables in errors.cpp, and for a parallel port's status lines (in printer.cpp, beside the
+// driver's header).
 #pragma once
 
 #include "platform/platform.h"

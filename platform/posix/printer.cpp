@@ -27,6 +27,14 @@
 #include "platform/posix/errors.h"
 
 namespace platform {
+
+PrinterStatus PrinterStatusOfLines(int status) {
+  if (status & LP_POUTPA) return PrinterStatus::OutOfPaper;
+  if (!(status & LP_PSELECD)) return PrinterStatus::Timeout;
+  if (!(status & LP_PERRORP)) return PrinterStatus::Fault;
+  return PrinterStatus::Ok;
+}
+
 namespace {
 
 constexpr const char* kShell = "/bin/sh";
