@@ -28,8 +28,19 @@ std::string GiveBackBytes() {
     bytes = RenderGiveBack(console.renderer);
     if (console.renderer.end_row >= 0 && console.renderer.end_col > 0) bytes += "\r\n";
   }
+  if (console.lines) bytes = LinesGiveBack(console.line_renderer);
   bytes += ModesGiveBackBytes();
   return bytes;
+}
+
+// A frame as plain lines, for the new width where the display changed its size.
+void PresentLines(const ScreenImage& image) {
+  int width, height;
+  if (DisplayResized(width, height)) ResizeLines(console.line_renderer, width);
+  console.frame = image;
+  RenderLines(console.line_renderer, console.frame);
+  PrepareEmergencyReset();  // before the bytes go out, as for every frame
+  FlushDisplay();
 }
 
 // The give-back for an exit() that did not pass through ExitProcess.
@@ -46,8 +57,14 @@ void TakeOverDisplay() {
   emergency.armed = true;
   emergency.held = true;
   std::optional<TerminalCaps> caps = TakeOverModes();
-  console.renders = caps.has_value();
-  if (caps) InitRenderer(console.renderer, std::move(*caps), console.facts.width, console.facts.height);
+  // A description that cannot place the cursor cannot show a screen: its text goes out as
+  // lines, as redirected output has it.
+  console.lines = caps && caps->cup.empty();
+  console.renders = caps && !console.lines;
+  if (console.renders) InitRenderer(console.renderer, std::move(*caps), console.facts.width, console.facts.height);
+  if (console.lines) {
+    InitLineRenderer(console.line_renderer, console.facts.width, caps->wraps_at_margin && !caps->wrap_deferred);
+  }
   PrepareEmergencyReset();
 }
 
@@ -119,13 +136,17 @@ void ArmEmergencyGiveBack() { emergency.armed = true; }
 bool ConsoleHeld() { return emergency.held; }
 
 void FlushDisplay() {
-  std::string& out = console.renderer.out;
+  std::string& out = console.lines ? console.line_renderer.out : console.renderer.out;
   if (out.empty()) return;
   WriteDisplay(out);
   out.clear();
 }
 
 void RedrawForSize(int width, int height) {
+  if (console.lines) {
+    ResizeLines(console.line_renderer, width);  // what is written stays
+    return;
+  }
   if (width == console.renderer.term_width && height == console.renderer.term_height) return;
   ResizeRenderer(console.renderer, width, height);
   RenderRepaint(console.renderer);
@@ -135,6 +156,10 @@ void RedrawForSize(int width, int height) {
 
 void Present(const ScreenImage& image) {
   if (!console.facts.has_display || !console.taken) return;
+  if (console.lines) {
+    PresentLines(image);
+    return;
+  }
   if (!console.renders) {
     PresentOwnWay(image);
     return;
@@ -155,7 +180,9 @@ void Present(const ScreenImage& image) {
 
 void RingBell() {
   if (!console.facts.has_display || !console.taken) return;
-  if (console.renders) {
+  if (console.lines) {
+    RenderLineBell(console.line_renderer);
+  } else if (console.renders) {
     RenderBell(console.renderer);
   } else {
     RingOwnBell();

@@ -57,9 +57,10 @@ bool SameTerminal(int a, int b) {
 // Asks for the terminal's background colour where there are colours to choose, then whether
 // it speaks the keyboard protocol (the device attributes that end the one question end the
 // other). Not on the Linux console, which never speaks the protocol (its shift state serves
-// instead) and is never light, and only where the answer cannot echo.
+// instead) and is never light, nor of a terminal that cannot place the cursor (written as
+// plain lines, it gets no escape sequence at all), and only where the answer cannot echo.
 void AskTheTerminal(bool raw, const TerminalCaps& caps) {
-  if (!raw || caps.linux_cursor) return;
+  if (!raw || caps.linux_cursor || caps.cup.empty()) return;
   if (!SameTerminal(terminal.input_fd, terminal.output_fd)) return;
   std::string query(AskBackgroundColour(terminal.background, caps.colors));
   query += AskKeyboardProtocol(terminal.keyboard, MonotonicMs());
@@ -218,6 +219,12 @@ void OnResize() {
 
 void OnResume(Continued how) {
   if (!Console().has_display) return;
+  if (TheConsole().lines) {
+    RenderLinesAgain(TheConsole().line_renderer);
+    PrepareEmergencyReset();
+    FlushDisplay();
+    return;
+  }
   Renderer& renderer = TheConsole().renderer;
   int width, height;
   TerminalSize(terminal.output_fd, width, height);

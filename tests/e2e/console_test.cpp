@@ -606,9 +606,61 @@ TEST_P(Fallback, StillAWorkingTool) {
 INSTANTIATE_TEST_SUITE_P(Terminals, Fallback,
                          ::testing::Values(FallbackCase{"Unset", "", false},
                                            FallbackCase{"Unknown", "no-such-terminal", false},
-                                           FallbackCase{"Dumb", "dumb", false},
                                            FallbackCase{"ZeroSize", "xterm-256color", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What redirected standard output gets from the start to the second prompt, after the
+// entry 0; the entry 252 then adds "252" and two line ends.
+std::string OutputUpToTheSecondPrompt() {
+  const std::string title = kBlank21 + kFrame + "\r\n" + kBlank21 + kTitle + "\r\n" + kBlank21 + kFrame + "\r\n";
+  return kLoading + "\r\n" + title + "\r\n" + kQuestion + "\r\n" + kPrompt + "0\r\n\r\n" + kInvalid + "\r\n\r\n" +
+         kQuestion + "\r\n" + kPrompt;
+}
+
+// Makes a FIFO at `path` whose writer has sent "2" and keeps it open without a word more;
+// returns the writer, to be closed after the run.
+int SilentWriter(const std::string& path) {
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int writer = open(path.c_str(), O_RDWR | O_CLOEXEC);  // read-write: opens without a reader
+  EXPECT_GE(writer, 0);
+  EXPECT_EQ(write(writer, "2", 1), 1);
+  return writer;
+}
+
+// A terminal whose description cannot place the cursor (dumb; an editor's shell buffer, which
+// sets TERM=dumb) gets the screen's text as lines, exactly the bytes that redirected output
+// gets, with the typed text as it was typed: no escape sequence, no question; the keys come
+// from it as ever, and editing shows by carriage returns.
+TEST(DumbTerminal, GetsTheScreensTextAsLines) {
+  TempDir dir;
+  PtyRun run;
+  StartOptions options = In(dir, "dumb");
+  options.environment = {"INSIDE_EMACS=29.1,comint"};
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForRawMode(run));
+  ASSERT_TRUE(WaitForRow(run, 1, kLoading)) << ScreenDump(run);
+  SendKeys(run, "0");  // ends the pause, and stays typed
+  ASSERT_TRUE(WaitForRow(run, 7, kPrompt + "0", 3000)) << ScreenDump(run);
+  SendKeys(run, "\r2529");
+  ASSERT_TRUE(WaitForRow(run, 12, kPrompt + "2529")) << ScreenDump(run);
+  SendKeys(run, "\b");  // Ctrl+H deletes the 9
+  ASSERT_TRUE(WaitForRow(run, 12, kPrompt + "252")) << ScreenDump(run);
+  EXPECT_EQ(Cursor(run).column, 44);
+  SendKeys(run, "\r");
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << Printable(run.output);
+  // As redirected output has them, but for the editing on the line of the entry.
+  const std::string head = OutputUpToTheSecondPrompt();
+  ASSERT_EQ(run.output.substr(0, head.size()), head) << Printable(run.output);
+  const std::string tail = "\r" + kPrompt + "252\r\n\r\n";  // the line again after the Backspace
+  EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail) << Printable(run.output.substr(head.size()));
+  EXPECT_EQ(RowText(run, 2), kBlank21 + kFrame);
+  EXPECT_EQ(RowText(run, 9), kInvalid);
+  EXPECT_EQ(Cursor(run).row, 14);
+  EXPECT_EQ(Cursor(run).column, 1);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
 
 // --- redirected standard input or output with a terminal as the console ---------------------
 
@@ -632,10 +684,7 @@ TEST(Redirected, OutputToAFileWhileKeysComeFromTheTerminal) {
   SendKeys(run, "\r252\r");
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(ExitCode(run), 0);
-  const std::string title = kBlank21 + kFrame + "\r\n" + kBlank21 + kTitle + "\r\n" + kBlank21 + kFrame + "\r\n";
-  EXPECT_EQ(ReadFile(options.stdout_path),
-            kLoading + "\r\n" + title + "\r\n" + kQuestion + "\r\n" + kPrompt + "0\r\n\r\n" + kInvalid +
-                "\r\n\r\n" + kQuestion + "\r\n" + kPrompt + "252\r\n\r\n");
+  EXPECT_EQ(ReadFile(options.stdout_path), OutputUpToTheSecondPrompt() + "252\r\n\r\n");
   // The terminal shows only what was typed, each entry with its line end.
   EXPECT_EQ(RowText(run, 1), "0") << ScreenDump(run);
   EXPECT_EQ(RowText(run, 2), "252");
@@ -745,10 +794,7 @@ TEST(BothRedirected, TheTerminalIsLeftAlone) {
   EXPECT_FALSE(raw_seen);
   EXPECT_EQ(ExitCode(run), 0);
   EXPECT_EQ(run.output, "") << Printable(run.output);
-  const std::string title = kBlank21 + kFrame + "\r\n" + kBlank21 + kTitle + "\r\n" + kBlank21 + kFrame + "\r\n";
-  EXPECT_EQ(ReadFile(options.stdout_path), kLoading + "\r\n" + title + "\r\n" + kQuestion + "\r\n" + kPrompt +
-                                               "0\r\n\r\n" + kInvalid + "\r\n\r\n" + kQuestion + "\r\n" + kPrompt +
-                                               "252\r\n\r\n");
+  EXPECT_EQ(ReadFile(options.stdout_path), OutputUpToTheSecondPrompt() + "252\r\n\r\n");
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
@@ -760,10 +806,7 @@ TEST_P(BothRedirectedBreak, ASigintEndsTheRun) {
   const bool terminal_asked_for = GetParam();
   TempDir dir;
   const std::string fifo = dir.path + "/answers";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // read-write: opens without a reader
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, "2", 1), 1);
+  const int writer = SilentWriter(fifo);
   PtyRun run;
   StartOptions options = In(dir);
   options.stdin_path = fifo;
@@ -800,10 +843,7 @@ TEST_P(RedirectedBreak, EndsAnEntryWaitingOnASilentWriter) {
   const bool by_signal = GetParam();
   TempDir dir;
   const std::string fifo = dir.path + "/answers";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // read-write: opens without a reader
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, "2", 1), 1);
+  const int writer = SilentWriter(fifo);
   PtyRun run;
   StartOptions options = In(dir);
   options.stdin_path = fifo;
