@@ -53,7 +53,8 @@ const ConsoleFacts& Console();
 void FlushDisplay();
 // The display has this size now: what fits is drawn again at once.
 void RedrawForSize(int width, int height);
-// Keeps the emergency give-back in step with what the display shows.
+// Keeps the emergency give-back in step with what the display shows: called before the
+// bytes of a change go out, so that an end as they are written puts that change back too.
 void PrepareEmergencyReset();
 // Whether the emergency give-back is armed; arms it again (after a stop gave the console back
 // and the run continues). Async-signal-safe.
