@@ -21,8 +21,8 @@ struct WriteTrace {
   std::string written;        // every byte its writes have sent since the trace began
 };
 
-// Traces the running tool from now on and holds it; false (with a gtest failure) where it
-// cannot be traced.
+// Traces the running tool from now on and holds it; false where the system lets no process
+// trace another (Yama's ptrace_scope, a container without the right), for the caller to skip.
 bool StartTracing(PtyRun& run, WriteTrace& trace);
 // Lets the traced tool run, reading what it sends, until one of its writes has sent `marker`
 // (over all it wrote since the trace began), and holds it right after that write: true.
