@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/terminal/terminal_caps.h"
@@ -37,8 +38,9 @@ struct CursorMoves {
   bool line_feed = false;  // a line feed moves down one row, keeping the column
   int width = 0;
   int height = 0;
-  std::vector<std::string> cup;  // by row * width + col; empty until made
+  std::unordered_map<int, std::string> cup;  // by row * width + col, made on first use
   std::string cup_cap;
+  bool cup_defaults = false;  // the address is CSI row ; column H, whose column may be left out
   ExpansionCache hpa, vpa, cuf, cub, cud, cuu;
 };
 
