@@ -1,7 +1,7 @@
 # Thin front for the CMake build: `make run` starts the tool on the shipped data,
 # `make test` builds and runs every test, `make bench` runs the benchmarks,
-# `make install` and `make package` install it or make its Debian package, `make windows`
-# cross-builds it for Windows.
+# `make install` and `make package` install it or make its Debian package, `make uninstall`
+# removes an install, `make windows` cross-builds it for Windows.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 PREFIX ?= /usr/local
@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 WINDOWS ?= auto
 WINE := $(if $(filter off,$(WINDOWS)),,$(shell command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null))
 
-.PHONY: all deps configure run test bench clean install package data picture windows windows-test
+.PHONY: all deps configure run test bench clean install uninstall package data icon picture windows windows-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -50,6 +50,12 @@ data: configure
 	cmake --build $(BUILD) -j $(JOBS) --target make_data
 	./$(BUILD)/make_data data/kinds.txt data/nestmate.dat
 
+# Draws packaging/windows.ico, the icon of the Windows build's .exe, anew from its drawing in
+# tools/make_icon.cpp.
+icon: configure
+	cmake --build $(BUILD) -j $(JOBS) --target make_icon
+	./$(BUILD)/make_icon packaging/windows.ico
+
 # Draws docs/screen.svg, the README's picture, from a real run in a pseudo-terminal.
 picture: all
 	./$(BUILD)/tests/screen_picture docs/screen.svg
@@ -57,6 +63,11 @@ picture: all
 # Installs the tool, its data under share/nestmate and the manual page; DESTDIR stages it.
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what `make install` put under the same PREFIX and DESTDIR (scripts/uninstall says
+# how it knows which files those are).
+uninstall: all
+	./scripts/uninstall "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 # Makes the Debian package $(BUILD)/nestmate_<version>_<arch>.deb of the same files, in
 # place of any older one, so that build/ holds the current package only.

@@ -78,8 +78,7 @@ void RunBreedingIndex() {
   SetUpTables();
   ClearScreen();
   PrintText(kLoadingText, TextEnding::EndLine);
-  PresentScreen();
-  LoadBreedingData();
+  LoadBreedingData();  // the loading message is shown while the data file opens
   PauseAfterLoading();
   ShowTitle();
   const std::array<EntryTarget, 1> number_target{

@@ -37,8 +37,13 @@ constexpr CatalogueEntry kMessageCatalogue[] = {
     {ErrorCode::DataFileDamaged, "Data file damaged"},
 };
 
-int service_depth = 0;
-CallerPlace logic_caller;  // the caller of the outermost service under way
+// The services under way, counted in and out by their scopes (ServiceCall): none between
+// two services, so no part of what a run's start makes anew (console_state.h).
+struct ServiceNesting {
+  int depth = 0;
+  CallerPlace logic_caller;  // the caller of the outermost service under way
+};
+ServiceNesting nesting;
 
 }  // namespace
 
@@ -59,16 +64,16 @@ FailureLocation LocationOf(const CallerPlace& where) {
 }
 
 ServiceCall::ServiceCall(const CallerPlace& caller) {
-  if (service_depth++ == 0) logic_caller = caller;
+  if (nesting.depth++ == 0) nesting.logic_caller = caller;
 }
 
-ServiceCall::~ServiceCall() { --service_depth; }
+ServiceCall::~ServiceCall() { --nesting.depth; }
 
-bool InService() { return service_depth > 0; }
+bool InService() { return nesting.depth > 0; }
 
-CallerPlace LastStep() { return logic_caller; }
+CallerPlace LastStep() { return nesting.logic_caller; }
 
-CallerPlace StepOf(const CallerPlace& otherwise) { return InService() ? logic_caller : otherwise; }
+CallerPlace StepOf(const CallerPlace& otherwise) { return InService() ? nesting.logic_caller : otherwise; }
 
 void RaiseError(ErrorCode code, CallerPlace caller) { throw RunEnd{EndCause::Error, code, StepOf(caller)}; }
 

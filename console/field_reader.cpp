@@ -10,14 +10,14 @@
 #include <new>
 #include <optional>
 
+#include "console/console_state.h"
 #include "console/failure.h"
 #include "console/field_conversion.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int kLowestFileNumber = 1;
-constexpr int kHighestFileNumber = 255;
 // Larger than the 512 bytes a block used to be: fewer system calls, the same fields.
 constexpr size_t kBlockSize = 64 * 1024;
 
@@ -25,7 +25,6 @@ constexpr size_t kBlockSize = 64 * 1024;
 // little time to read. Without it a device of endless zeros would be read for ever.
 constexpr size_t kMostDroppedInARow = size_t{1} << 20;
 
-constexpr int kEndOfData = -1;  // what the byte source gives once the data has ended
 constexpr uint8_t kDroppedByte = 0;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kLineFeed = 10;
@@ -35,17 +34,8 @@ constexpr uint8_t kBlank = 32;
 constexpr uint8_t kQuote = 34;
 constexpr uint8_t kComma = 44;
 
-// One open file number.
-struct OpenFile {
-  platform::FileHandle handle = platform::kNoFile;  // kNoFile while the number is free
-  std::unique_ptr<uint8_t[]> buffer;  // the block last read
-  size_t fill = 0;                    // bytes in the buffer
-  size_t next = 0;                    // the next byte of the buffer to take
-  int pushback = kEndOfData;          // a byte looked at and left for the next field, if any
-  bool at_end = false;                // the data has ended (no more bytes, or a byte 26)
-};
-
-std::array<OpenFile, kHighestFileNumber + 1> open_files;  // indexed by file number
+// This file's part of the console's state: the open files, indexed by file number.
+std::array<FileSlot, kHighestFileNumber + 1>& open_files = console.files;
 
 // How the platform's failure classes of an open or a read are reported.
 struct Refusal {
@@ -99,14 +89,14 @@ constexpr RunBytes MakeRunBytes() {
 constexpr RunBytes kRunBytes = MakeRunBytes();
 
 // Frees the number and gives back the handle; closing answers nothing we could act on.
-void Release(OpenFile& file) {
+void Release(FileSlot& file) {
   if (file.handle == platform::kNoFile) return;  // free already
   platform::CloseDataFile(file.handle);
-  file = OpenFile{};
+  file = FileSlot{};
 }
 
 // The open file behind a number, or "Bad file name or number".
-OpenFile& OpenFileFor(int file_number) {
+FileSlot& OpenFileFor(int file_number) {
   if (file_number < kLowestFileNumber || file_number > kHighestFileNumber ||
       open_files[file_number].handle == platform::kNoFile) {
     RaiseError(ErrorCode::BadFileNameOrNumber);
@@ -116,7 +106,7 @@ OpenFile& OpenFileFor(int file_number) {
 
 // Reads the next block; a read that brings nothing is the end of the data. A refused read
 // closes the file before the run ends.
-void Refill(OpenFile& file) {
+void Refill(FileSlot& file) {
   size_t got = 0;
   const platform::FileStatus status = platform::ReadDataFile(file.handle, file.buffer.get(), kBlockSize, got);
   if (status != platform::FileStatus::Ok) {
@@ -129,7 +119,7 @@ void Refill(OpenFile& file) {
 }
 
 // Ends the run on data that gives nothing but bytes 0, as on a disk that holds no text.
-[[noreturn]] void RefuseEndlessZeros(OpenFile& file) {
+[[noreturn]] void RefuseEndlessZeros(FileSlot& file) {
   Release(file);
   RaiseError(ErrorCode::DiskMediaError);
 }
@@ -137,7 +127,7 @@ void Refill(OpenFile& file) {
 // The next byte of the data, or kEndOfData. Bytes 0 are dropped; a byte 26 ends the data for
 // good and nothing after it is read. Only this function drops bytes 0 (the faster paths stop
 // at them), so a run of them is always passed over within one call.
-inline int NextByte(OpenFile& file) {
+inline int NextByte(FileSlot& file) {
   if (file.pushback != kEndOfData) {
     int byte = file.pushback;
     file.pushback = kEndOfData;
@@ -163,15 +153,10 @@ inline int NextByte(OpenFile& file) {
   }
 }
 
-// The part of a field that its conversion can look at, held while the field is cut. Blanks,
-// tabs and line feeds before the first other byte are passed over, as both conversions pass
-// over them; after it only the first `keep` bytes are held and the rest are passed over too,
-// since they cannot change the value. So a field of any length costs no more memory than that.
-struct HeldField {
-  std::string bytes;
-  size_t keep = 0;
-  bool begun = false;  // a byte other than a leading blank has come
-};
+// The part of a field that its conversion can look at is held while the field is cut
+// (HeldField): blanks, tabs and line feeds before the first other byte are passed over, as
+// both conversions pass over them, and after it only the first `keep` bytes are kept. So a
+// field of any length costs no more memory than that.
 
 // Whether the conversions pass over the byte before a field's first character.
 inline bool IsLeadingBlank(uint8_t byte) { return byte == kBlank || byte == kTab || byte == kLineFeed; }
@@ -196,7 +181,7 @@ inline void Hold(HeldField& field, int byte) {
 }
 
 // Takes bytes from the buffer onto `field` for as long as `run` lets them run on.
-inline void TakeRun(OpenFile& file, const std::array<bool, 256>& run, HeldField& field) {
+inline void TakeRun(FileSlot& file, const std::array<bool, 256>& run, HeldField& field) {
   size_t start = file.next;
   size_t end = start;
   while (end < file.fill && run[file.buffer[end]]) ++end;
@@ -205,7 +190,7 @@ inline void TakeRun(OpenFile& file, const std::array<bool, 256>& run, HeldField&
 }
 
 // Skips the blanks before a field and gives its first byte; fails when the data ends first.
-int FirstByteOfField(OpenFile& file) {
+int FirstByteOfField(FileSlot& file) {
   int byte;
   do {
     byte = NextByte(file);
@@ -215,13 +200,13 @@ int FirstByteOfField(OpenFile& file) {
 }
 
 // After a carriage return that ended a field: a line feed goes with it, anything else stays.
-void TakeLineFeedAfterReturn(OpenFile& file) {
+void TakeLineFeedAfterReturn(FileSlot& file) {
   int byte = NextByte(file);
   if (byte != kLineFeed && byte != kEndOfData) file.pushback = byte;
 }
 
 // After a field ended by a blank or a closing quote: blanks, then one comma or line end.
-void FinishAfterField(OpenFile& file) {
+void FinishAfterField(FileSlot& file) {
   int byte;
   do {
     byte = NextByte(file);
@@ -235,7 +220,7 @@ void FinishAfterField(OpenFile& file) {
 
 // A field that starts with a double quote: up to the next one, whatever lies between. The
 // opening quote stays in the field for the text conversion; the closing one does not.
-void CutQuotedField(OpenFile& file, HeldField& field) {
+void CutQuotedField(FileSlot& file, HeldField& field) {
   Hold(field, kQuote);
   for (;;) {
     TakeRun(file, kRunBytes.quoted, field);
@@ -252,7 +237,7 @@ void CutQuotedField(OpenFile& file, HeldField& field) {
 // An unquoted field from its first byte: up to its separator, a line end or the end of the
 // data. A line feed does not end it (a number keeps it, a text drops it), and a carriage
 // return right after line feeds is dropped.
-void CutPlainField(OpenFile& file, int byte, bool number, HeldField& field) {
+void CutPlainField(FileSlot& file, int byte, bool number, HeldField& field) {
   const std::array<bool, 256>& run = number ? kRunBytes.number : kRunBytes.text;
   bool after_line_feed = false;
   for (;; byte = NextByte(file)) {
@@ -281,7 +266,7 @@ void CutPlainField(OpenFile& file, int byte, bool number, HeldField& field) {
 // The common field, ready in the buffer: no pushback, no byte to drop, not quoted, and ended
 // by a comma or by CR LF inside the buffer. Gives it as a view into the buffer and moves past
 // it, or gives nothing and leaves the file as it was, for the full cutting.
-std::optional<std::string_view> CutFieldInBuffer(OpenFile& file, bool number) {
+std::optional<std::string_view> CutFieldInBuffer(FileSlot& file, bool number) {
   if (file.pushback != kEndOfData) return std::nullopt;
   const uint8_t* const buffer = file.buffer.get();
   size_t at = file.next;
@@ -305,9 +290,9 @@ std::optional<std::string_view> CutFieldInBuffer(OpenFile& file, bool number) {
 // The bytes of the next field that its conversion can look at: a view into the buffer, or
 // into a scratch text reused from field to field that holds at most `keep` bytes after the
 // leading blanks. Valid until the next read.
-std::string_view CutField(OpenFile& file, bool number, size_t keep) {
+std::string_view CutField(FileSlot& file, bool number, size_t keep) {
   if (auto ready = CutFieldInBuffer(file, number)) return *ready;
-  static HeldField field;
+  HeldField& field = console.held_field;
   field.bytes.clear();
   field.keep = keep;
   field.begun = false;
@@ -324,7 +309,7 @@ std::string_view CutField(OpenFile& file, bool number, size_t keep) {
 // precision, as the full conversion gives them) after any blanks, ended by a comma or by CR LF,
 // with no pushback. Gives its value and moves past it, or gives nothing and leaves the file as
 // it was. Digits are taken as they are scanned, so the field is looked at once.
-std::optional<float> PlainNumberInBuffer(OpenFile& file) {
+std::optional<float> PlainNumberInBuffer(FileSlot& file) {
   constexpr size_t kMostDigits = 7;
   if (file.pushback != kEndOfData) return std::nullopt;
   const uint8_t* const buffer = file.buffer.get();
@@ -354,13 +339,13 @@ void OpenForReading(std::string_view name, int file_number, CallerPlace caller) 
       name.find('\0') != std::string_view::npos) {
     RaiseError(ErrorCode::BadFileNameOrNumber);
   }
-  OpenFile& file = open_files[file_number];
+  FileSlot& file = open_files[file_number];
   if (file.handle != platform::kNoFile) RaiseError(ErrorCode::FileAlreadyOpen);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBlockSize]);
   if (!buffer) RaiseError(ErrorCode::OutOfMemory);
   platform::FileHandle handle = platform::kNoFile;
   size_t got = 0;
-  const platform::FileStatus status = platform::OpenDataFile(name, handle, buffer.get(), kBlockSize, got);
+  const platform::FileStatus status = WaitForDataFile(name, handle, buffer.get(), kBlockSize, got);
   if (status != platform::FileStatus::Ok) RaiseError(RefusalCode(status, kOtherOpenRefusal));
   file.handle = handle;
   file.buffer = std::move(buffer);
@@ -369,7 +354,7 @@ void OpenForReading(std::string_view name, int file_number, CallerPlace caller) 
 
 float ReadNumberField(int file_number, CallerPlace caller) {
   ServiceCall call(caller);
-  OpenFile& file = OpenFileFor(file_number);
+  FileSlot& file = OpenFileFor(file_number);
   if (auto plain = PlainNumberInBuffer(file)) return *plain;
   std::string_view field = CutField(file, true, kMostNumberCharacters);
   NumberConversion number = NumberFromText(field, 0, NumberTarget::Single);
@@ -396,5 +381,5 @@ void CloseFile(int file_number, CallerPlace caller) {
 }
 
 void CloseAllFiles() {
-  for (OpenFile& file : open_files) Release(file);
+  for (FileSlot& file : open_files) Release(file);
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "console/console_facts.h"
+#include "console/console_state.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,13 +18,7 @@ namespace {
 using platform::Key;
 namespace scan = platform::scan;
 
-// Bytes of redirected standard input read ahead; they belong to the next entries.
-struct InputBuffer {
-  std::array<uint8_t, 4096> bytes{};
-  size_t next = 0;
-  size_t filled = 0;
-};
-InputBuffer input;
+InputReadAhead& input = console.read_ahead;  // this file's part of the console's state
 
 // Whether the keys come from standard input: it is not the console.
 bool FromStdin() { return !InputIsConsole(); }
@@ -49,8 +45,7 @@ Key KeyOfByte(uint8_t byte) { return byte == 0 ? platform::kUnknownKey : Key{byt
 std::optional<Key> NextStdinKey() {
   while (!StdinByteWaiting()) {
     if (BreakWaitingOnKeyboard()) return platform::kBreakKey;
-    PresentScreen();
-    std::ptrdiff_t got = platform::ReadInput(input.bytes.data(), input.bytes.size());
+    std::ptrdiff_t got = WaitForRedirectedInput(input.bytes.data(), input.bytes.size());
     if (got == platform::kInputInterrupted) continue;
     input.next = 0;
     input.filled = got > 0 ? static_cast<size_t>(got) : 0;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "console/console_facts.h"
+#include "console/console_state.h"
 #include "console/text_screen.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,10 +15,7 @@ namespace {
 // Generous, so that a paste is never lost; a flood beyond it is dropped with a beep.
 constexpr size_t kTypeAheadLimit = 1 << 16;
 
-std::deque<platform::Key> type_ahead;
-bool pause_pending = false;
-bool no_keyboard = false;  // the platform's last wait found no keyboard: no key can come
-std::vector<platform::Key> arrived;
+TypeAhead& typed = console.type_ahead;  // this file's part of the console's state
 
 // Takes in every key typed so far (breaks and the pause key included, and a key whose bytes
 // are still arriving), as PumpKeyboard does, but waiting at most until `deadline_ms`; so that
@@ -26,7 +25,7 @@ void TakeKeysTypedSoFar(int64_t deadline_ms) {
     int64_t left = deadline_ms - platform::MonotonicMs();
     if (left <= 0) return;
     if (PumpKeyboard(0)) continue;  // more may wait behind a break or the pause key
-    if (no_keyboard || !platform::KeyIncomplete()) return;
+    if (typed.no_keyboard || !platform::KeyIncomplete()) return;
     // The rest of a key begun before, or the end of the wait that makes an Esc a lone one.
     PumpKeyboard(static_cast<int>(left));
   }
@@ -35,53 +34,52 @@ void TakeKeysTypedSoFar(int64_t deadline_ms) {
 }  // namespace
 
 void QueueKey(platform::Key key) {
-  if (type_ahead.size() >= kTypeAheadLimit) {
+  if (typed.keys.size() >= kTypeAheadLimit) {
     platform::RingBell();
     return;
   }
-  type_ahead.push_back(key);
+  typed.keys.push_back(key);
 }
 
 bool PumpKeyboard(int timeout_ms) {
-  arrived.clear();
-  platform::InputEvents events = platform::WaitForInput(timeout_ms, arrived);
-  no_keyboard = events.no_keyboard;
-  for (platform::Key key : arrived) QueueKey(key);
+  typed.arrived.clear();
+  platform::InputEvents events = WaitForKeys(timeout_ms, typed.arrived);
+  typed.no_keyboard = events.no_keyboard;
+  for (platform::Key key : typed.arrived) QueueKey(key);
   if (events.break_pressed) {
-    type_ahead.clear();
+    typed.keys.clear();
     QueueKey(platform::kBreakKey);
   }
-  if (events.pause_pressed) pause_pending = true;
-  return events.key_down || events.break_pressed || events.pause_pressed || !arrived.empty();
+  if (events.pause_pressed) typed.pause_pending = true;
+  return events.key_down || events.break_pressed || events.pause_pressed || !typed.arrived.empty();
 }
 
 void AwaitKeyDown(int timeout_ms) {
   const int64_t deadline = platform::MonotonicMs() + timeout_ms;
-  PresentScreen();
+  ShowBeforeWait(false);  // a wait even where the keys typed so far fill it
   TakeKeysTypedSoFar(deadline);
   for (;;) {
     int64_t left = deadline - platform::MonotonicMs();
-    if (left <= 0 || no_keyboard) return;
+    if (left <= 0 || typed.no_keyboard) return;
     if (PumpKeyboard(static_cast<int>(left))) return;
   }
 }
 
-size_t KeysWaiting() { return type_ahead.size(); }
+size_t KeysWaiting() { return typed.keys.size(); }
 
-platform::Key PeekKey(size_t index) { return type_ahead[index]; }
+platform::Key PeekKey(size_t index) { return typed.keys[index]; }
 
 bool TakeKey(platform::Key& key) {
-  if (type_ahead.empty()) return false;
-  key = type_ahead.front();
-  type_ahead.pop_front();
+  if (typed.keys.empty()) return false;
+  key = typed.keys.front();
+  typed.keys.pop_front();
   return true;
 }
 
 bool AwaitKeyboard() {
   if (!HasDisplay()) return false;
-  PresentScreen();
   PumpKeyboard(-1);
-  return !no_keyboard;
+  return !typed.no_keyboard;
 }
 
 platform::Key ReadKey() {
@@ -95,12 +93,12 @@ platform::Key ReadKey() {
 
 void DiscardTypeAhead() {
   PumpKeyboard(0);
-  type_ahead.clear();
-  pause_pending = false;
+  typed.keys.clear();
+  typed.pause_pending = false;
 }
 
 bool TakePauseKey() {
-  bool was = pause_pending;
-  pause_pending = false;
+  bool was = typed.pause_pending;
+  typed.pause_pending = false;
   return was;
 }

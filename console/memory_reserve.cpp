@@ -9,32 +9,31 @@
 
 namespace {
 
-// The last allocation that was refused: whether a service asked for it, and the step that
-// called that service. Noted when it is refused, before the failure unwinds the services.
-struct RefusedAllocation {
-  bool in_service = false;
-  CallerPlace step;
-};
-RefusedAllocation refused_allocation;
-
 // Memory held from the start and given back when an allocation fails, so that the report and
 // the ending after it do not fail for want of memory as well.
 constexpr size_t kReserveBytes = 256 * 1024;
-void* memory_reserve = nullptr;
 
-bool run_started = false;     // the console is known: a refusal is the run's failure
-bool ending_noted = false;    // the top has the run's end in hand
-CallerPlace ending_step;      //   and reports it here
-bool report_written = false;  // the fatal report of this run has gone out
+// The allocator's watch, the process's: taken before any other static object, so it is no
+// part of the console's state that a run's start makes anew (console_state.h).
+struct AllocatorWatch {
+  void* reserve = nullptr;
+  bool run_started = false;     // the console is known: a refusal is the run's failure
+  bool refused_in_service = false;  // the last allocation refused was asked for by a service
+  CallerPlace refused_step;     //   called at this step of the tool's logic (noted before unwinding)
+  bool ending_noted = false;    // the top has the run's end in hand
+  CallerPlace ending_step;      //   and reports it here
+  bool report_written = false;  // the fatal report of this run has gone out
+};
+constinit AllocatorWatch watch;
 
 // Ends the run when memory is refused and none is left in reserve: the report, if it is not
 // out yet, goes straight to standard output, and the terminal goes back by the way that needs
 // no memory.
 [[noreturn]] void EndWithNoMemoryLeft() {
   platform::FlushOutput();
-  if (!report_written) {
+  if (!watch.report_written) {
     char report[kReportSize];
-    const CallerPlace at = ending_noted ? ending_step : LastStep();
+    const CallerPlace at = watch.ending_noted ? watch.ending_step : LastStep();
     const size_t size = BuildReport(ErrorCode::OutOfMemory, LocationOf(at), report);
     platform::WriteOutputNow(report, size);
   }
@@ -55,11 +54,12 @@ bool report_written = false;  // the fatal report of this run has gone out
 // that the failure can be thrown and reported, and fails the allocation. Before the run has
 // begun, or with the reserve spent already, the run ends here.
 void NoteRefusedAllocation() {
-  if (!run_started) EndStartWithNoMemory();
-  refused_allocation = {InService(), LastStep()};
-  if (memory_reserve == nullptr) EndWithNoMemoryLeft();
-  std::free(memory_reserve);
-  memory_reserve = nullptr;
+  if (!watch.run_started) EndStartWithNoMemory();
+  watch.refused_in_service = InService();
+  watch.refused_step = LastStep();
+  if (watch.reserve == nullptr) EndWithNoMemoryLeft();
+  std::free(watch.reserve);
+  watch.reserve = nullptr;
   throw std::bad_alloc();
 }
 
@@ -69,29 +69,29 @@ struct MemoryWatch {
   MemoryWatch() {
     std::set_new_handler(NoteRefusedAllocation);
     // From malloc: a refusal here is no failure yet, and must not throw.
-    memory_reserve = std::malloc(kReserveBytes);
+    watch.reserve = std::malloc(kReserveBytes);
   }
 };
 __attribute__((init_priority(101))) MemoryWatch memory_watch;
 
 }  // namespace
 
-void NoteRunStarted() { run_started = true; }
+void NoteRunStarted() { watch.run_started = true; }
 
 void NoteEnding(const CallerPlace& step, bool written) {
-  ending_noted = true;
-  ending_step = step;
-  report_written = written;
+  watch.ending_noted = true;
+  watch.ending_step = step;
+  watch.report_written = written;
 }
 
 void ForgetEnding() {
-  ending_noted = false;
-  report_written = false;
+  watch.ending_noted = false;
+  watch.report_written = false;
 }
 
 RunEnd OutOfMemoryEnd(const CallerPlace& caller) {
-  std::free(memory_reserve);  // given back already when it was the allocator that refused
-  memory_reserve = nullptr;
-  const CallerPlace step = refused_allocation.in_service ? refused_allocation.step : caller;
+  std::free(watch.reserve);  // given back already when it was the allocator that refused
+  watch.reserve = nullptr;
+  const CallerPlace step = watch.refused_in_service ? watch.refused_step : caller;
   return RunEnd{EndCause::Error, ErrorCode::OutOfMemory, step};
 }

@@ -7,23 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "console/console_state.h"
 #include "console/printer_channel.h"
 #include "console/text_screen.h"
 
 namespace {
 
-// The device the current request writes to.
-enum class OutputDevice { Screen, Printer };
-
-// The request under way.
-struct OutputRequest {
-  OutputDevice device = OutputDevice::Screen;
-  bool has_format = false;
-  std::string format;
-  size_t field_start = 0;      // where the digit positions begin in the format
-  size_t field_positions = 0;  // how many there are
-};
-OutputRequest request;
+OutputRequest& request = console.request;  // this file's part of the console's state
 
 // A length beyond any that can fit: only whether a text reaches 256 characters or the room
 // left on the line matters, so its length is held to a number an int always carries.

@@ -3,8 +3,9 @@
 // printout and of the run, and its failures.
 #include "console/printer_channel.h"
 
+#include "console/console_state.h"
 #include "console/failure.h"
-#include "console/text_screen.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -14,13 +15,7 @@ constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kFirstPrintable = 32;
 
-// The printer's state for the whole run.
-struct PrinterChannel {
-  bool open = false;         // opened at the first byte, kept open to the end of the run
-  int column = 0;            // p: character positions used on the printed line, 0..79
-  bool last_was_cr = false;  // the last byte sent was 13 (and its 10 went out with it)
-};
-PrinterChannel channel;
+PrinterChannel& channel = console.printer;  // this file's part of the console's state
 
 struct StatusError {
   platform::PrinterStatus status;
@@ -45,19 +40,6 @@ void CheckPort(platform::PrinterStatus status) {
     if (entry.status == status) RaiseError(entry.code);
   }
   RaiseError(ErrorCode::DeviceIoError);
-}
-
-// Runs a port step that may have to wait: first without waiting; only when the port would
-// have to is the screen (or the redirected output) brought up to date, so that the user sees
-// what the tool last wrote while it waits on the printer, and the step waits, at most the
-// printer timeout.
-template <typename PortStep>
-platform::PrinterStatus Patiently(PortStep step) {
-  platform::PrinterStatus status = step(platform::PrinterWait::No);
-  if (status != platform::PrinterStatus::Busy) return status;
-  PresentScreen();
-  platform::FlushOutput();
-  return step(platform::PrinterWait::UpToTimeout);
 }
 
 // One byte to the device, one write, nothing kept back: a byte that has been handed over has

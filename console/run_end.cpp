@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "console/console_facts.h"
+#include "console/console_state.h"
 #include "console/field_reader.h"
 #include "console/keyboard.h"
 #include "console/memory_reserve.h"
 #include "console/output_request.h"
 #include "console/printer_channel.h"
 #include "console/text_screen.h"
+#include "console/waits.h"
 #include "platform/platform.h"
 
 namespace {
@@ -64,8 +66,7 @@ void AwaitKeyAtEnd() {
   WriteDirect("\r\n");
   WriteDirect(kKeyWaitText);
   Screen().image.cursor_visible = true;
-  PresentScreen();
-  platform::SleepMs(kPauseBeforeKeyWaitMs);
+  Pause(kPauseBeforeKeyWaitMs);
   DiscardTypeAhead();
   ReadKey();
   DiscardTypeAhead();
@@ -84,6 +85,10 @@ void RunEnding(EndCause cause) {
 }  // namespace
 
 void StartConsole(const platform::ConsoleFacts& facts) {
+  // What a run before left open is closed first (a test's), then all is as at a start.
+  CloseAllFiles();
+  ClosePrinterChannel();
+  console = ConsoleServices{};
   SetConsoleFacts(facts);
   ResetTextScreen(facts.width, facts.height);
   AbandonOutputRequest();

@@ -10,9 +10,10 @@
 #include "console/failure.h"
 #include "platform/platform.h"
 
-// Starts the console services over `facts`: the run's console facts, and the text screen of
-// their size, blank, with no request under way. main calls it once, after the take-over;
-// tests call it for the console they need (the one reset there is).
+// Starts the console services anew over `facts` (console_state.h): files and the printer a
+// run before left open closed, then every service as at the start of a run, the run's console
+// facts, and the text screen of their size, blank. main calls it once, after the take-over;
+// tests and fuzz targets call it for the console they need.
 void StartConsole(const platform::ConsoleFacts& facts);
 
 // How a run ended.

@@ -17,8 +17,7 @@ constexpr int kLargestAddress = 255;
 constexpr int kTabPitch = 8;
 constexpr uint8_t kKeyLabelAttribute = 7;
 
-TextScreen screen;
-int stdout_position = 0;  // bytes since the last of the codes 10 to 13 on standard output
+TextScreen& screen = console.screen;  // this file's part of the console's state
 
 // The attribute byte of the current colours: foreground's low four bits, background's low
 // three, and bit 7 for the blinking foregrounds 16 to 31.
@@ -117,16 +116,16 @@ void WriteStdoutByte(uint8_t ch) {
   if (ch == 10 || ch == 13) {
     static const uint8_t kLineEnd[2] = {13, 10};
     platform::WriteOutput(kLineEnd, 2);
-    stdout_position = 0;
+    screen.stdout_position = 0;
     return;
   }
   platform::WriteOutput(&ch, 1);
   if (ch == 11 || ch == 12) {
-    stdout_position = 0;
+    screen.stdout_position = 0;
   } else if (ch == 9) {
-    stdout_position = (stdout_position + 9) / 8 * 8;
+    screen.stdout_position = (screen.stdout_position + 9) / 8 * 8;
   } else {
-    ++stdout_position;
+    ++screen.stdout_position;
   }
 }
 
@@ -154,7 +153,6 @@ void ResetTextScreen(int width, int height) {
   screen.image.width = screen.width;
   screen.image.height = screen.height;
   screen.image.cells.assign(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height), platform::Cell{});
-  stdout_position = 0;
 }
 
 void WriteScreenChar(uint8_t ch) {
@@ -196,7 +194,7 @@ void WriteOutputChar(uint8_t ch) {
 
 void WriteScreenLineEnd() { WriteOutputChar(13); }
 
-int ScreenLinePosition() { return OutputIsConsole() ? screen.column - 1 : stdout_position; }
+int ScreenLinePosition() { return OutputIsConsole() ? screen.column - 1 : screen.stdout_position; }
 
 void DrawKeyLabelLine() {
   BlankRow(screen.height, kKeyLabelAttribute);
@@ -270,9 +268,11 @@ void WriteDirect(std::string_view text) {
 }
 
 void PresentScreen() {
-  if (!HasDisplay()) return;
   auto& image = screen.image;
-  image.cursor_row = screen.row;
-  image.cursor_column = std::min(screen.column, screen.width);
-  platform::Present(image);
+  if (HasDisplay()) {
+    image.cursor_row = screen.row;
+    image.cursor_column = std::min(screen.column, screen.width);
+    platform::Present(image);
+  }
+  image.scrolled = 0;  // the next frame counts its scrolls anew
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/console_state.h"
 #include "console/failure.h"
 #include "platform/platform.h"
 
@@ -26,18 +27,7 @@ int16_t CursorRow(CallerPlace caller = {});
 // key labels are off, columns 1..W. "Illegal function call" elsewhere, the cursor left as it was.
 void MoveCursor(int16_t row, int16_t column, CallerPlace caller = {});
 
-// The screen state, for line entry, the endings and tests.
-struct TextScreen {
-  int width = 80;
-  int height = 25;
-  int row = 1;            // 1..height
-  int column = 1;         // 1..width+1; width+1 is the wrap-pending state
-  uint8_t foreground = 7; // 0..31
-  uint8_t background = 0; // 0..15
-  bool key_label_line = false;
-  uint64_t scroll_count = 0;  // times the scroll region has scrolled, for line entry
-  platform::ScreenImage image;  // the cells as the renderer sees them
-};
+// The screen state (console_state.h), for line entry, the endings and tests.
 TextScreen& Screen();
 // Sets up the screen for a display of the given size: cells blank in 7 on 0, cursor 1,1
 // (StartConsole does, at start).
@@ -59,5 +49,6 @@ void DrawKeyLabelLine();
 // Writes the end-of-run texts (report, "*Break*", key wait) as the platform's direct
 // console output: a teletype at the screen cursor, or bytes to standard output.
 void WriteDirect(std::string_view text);
-// Hands the screen to the renderer (no-op without a display).
+// Hands the screen to the renderer (no-op without a display); the next frame counts its
+// scrolls anew. The waits call it (waits.h), and the ending for its last frame.
 void PresentScreen();

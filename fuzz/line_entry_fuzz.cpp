@@ -23,7 +23,12 @@ namespace scan = platform::scan;
 // The character the prompt cells are filled with, so that an entry writing over them shows.
 constexpr uint8_t kPromptMark = '>';
 
-void Require(bool holds) {
+// The checks here are the target's, not the code under test: they are built without
+// coverage, so that their own comparisons neither count as paths for the fuzzer to find nor
+// cost the time of their tracing (with it, they took two thirds of every run).
+#define NOT_FUZZED __attribute__((no_sanitize("coverage")))
+
+NOT_FUZZED void Require(bool holds) {
   if (!holds) std::abort();
 }
 
@@ -58,7 +63,7 @@ struct Watch {
 
 // The screen cell of text position `index` (negative: the prompt before it); row below 1
 // when it has scrolled off the top.
-void CellOfIndex(const Watch& w, long index, int& row, int& column) {
+NOT_FUZZED void CellOfIndex(const Watch& w, long index, int& row, int& column) {
   const TextScreen& screen = Screen();
   long linear = w.column - 1 + index;
   long shift = linear < 0 ? (-linear + screen.width - 1) / screen.width : 0;  // rows above the start
@@ -68,46 +73,61 @@ void CellOfIndex(const Watch& w, long index, int& row, int& column) {
   column = static_cast<int>(linear % screen.width) + 1;
 }
 
-uint8_t CellChar(int row, int column) {
-  const TextScreen& screen = Screen();
+// The character in the cell at `row`, `column`.
+NOT_FUZZED uint8_t CellChar(const TextScreen& screen, int row, int column) {
   return screen.image.cells[static_cast<size_t>((row - 1) * screen.width + column - 1)].ch;
 }
 
-bool Visible(int row) { return row >= 1 && row <= Screen().height - 1; }
-
 // Whether the screen cursor stands on the cell: on it, or (for the first cell of a row) in
 // the wrap-pending place after the row above, where the next character goes to that cell.
-bool CursorOn(int row, int column) {
+NOT_FUZZED bool CursorOn(int row, int column) {
   const TextScreen& screen = Screen();
   if (screen.row == row && screen.column == column) return true;
   return column == 1 && screen.row == row - 1 && screen.column == screen.width + 1;
 }
 
 // The bottom row as it stands: only the key-label line's switch may change it.
-std::string BottomRow() {
+NOT_FUZZED std::string BottomRow() {
   const TextScreen& screen = Screen();
-  std::string row;
-  for (int column = 1; column <= screen.width; ++column) row.push_back(static_cast<char>(CellChar(screen.height, column)));
+  std::string row(static_cast<size_t>(screen.width), ' ');
+  for (int column = 1; column <= screen.width; ++column) {
+    row[static_cast<size_t>(column - 1)] = static_cast<char>(CellChar(screen, screen.height, column));
+  }
   return row;
 }
 
-// The invariants after one key.
-void CheckEntry(const EntryState& entry, Watch& w) {
+// Whether the bottom row still shows `saved`, compared in place.
+NOT_FUZZED bool BottomRowIs(const std::string& saved) {
+  const TextScreen& screen = Screen();
+  for (int column = 1; column <= screen.width; ++column) {
+    if (CellChar(screen, screen.height, column) != static_cast<uint8_t>(saved[static_cast<size_t>(column - 1)])) return false;
+  }
+  return true;
+}
+
+// The invariants after one key: every cell from the prompt's first to the longest text's
+// last, walked cell by cell from the first one's place.
+NOT_FUZZED void CheckEntry(const EntryState& entry, Watch& w) {
   Require(entry.text.size() <= kMaxEntry);
   Require(entry.cursor <= entry.text.size());
   if (!entry.echo) return;
   w.longest = std::max(w.longest, entry.text.size());
+  const TextScreen& screen = Screen();
+  const long size = static_cast<long>(entry.text.size());
   int row, column;
+  CellOfIndex(w, -w.prompt_length, row, column);
   for (long i = -w.prompt_length; i < static_cast<long>(w.longest); ++i) {
-    CellOfIndex(w, i, row, column);
-    if (!Visible(row)) continue;
-    uint8_t want = i < 0 ? kPromptMark
-                 : i < static_cast<long>(entry.text.size()) ? static_cast<uint8_t>(entry.text[static_cast<size_t>(i)])
-                                                             : ' ';
-    Require(CellChar(row, column) == want);
+    if (row >= 1 && row <= screen.height - 1) {
+      uint8_t want = i < 0 ? kPromptMark : i < size ? static_cast<uint8_t>(entry.text[static_cast<size_t>(i)]) : ' ';
+      Require(CellChar(screen, row, column) == want);
+    }
+    if (++column > screen.width) {
+      column = 1;
+      ++row;
+    }
   }
   CellOfIndex(w, static_cast<long>(entry.cursor), row, column);
-  if (Visible(row)) Require(CursorOn(row, column));
+  if (row >= 1 && row <= screen.height - 1) Require(CursorOn(row, column));
 }
 
 // A new entry after a prompt of `prompt_length` cells, which starts at the screen cursor.
@@ -171,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckEntry(entry, watch);
     if (ActionOf(key) == EditAction::ToggleKeyLabels && group.empty()) bottom = BottomRow();
-    Require(BottomRow() == bottom);
+    Require(BottomRowIs(bottom));
     if (outcome == EditOutcome::Break) Require(entry.cursor == entry.text.size());
     if (outcome != EditOutcome::GoOn) {
       // The next entry starts on the row below, as after a line end.

@@ -12,40 +12,58 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/data_location.cpp APPEND PROPERTY
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/options.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS NESTMATE_VERSION="${PROJECT_VERSION}")
 
-# Hardened as Debian builds its own packages: checked buffer functions where the compiler
-# optimises, and the dynamic links resolved at start and then made read-only. Left out of the
-# sanitizer and fuzz builds, whose own checks these would hide or disturb.
+# Hardened as Debian builds its own packages (dpkg-buildflags): checked buffer functions where
+# the compiler optimises, a canary in every function with an array or an address taken, format
+# strings that are not literals refused, and the dynamic links resolved at start and then made
+# read-only. The default build and the package are one build, so both ship this. Left out of
+# the sanitizer and fuzz builds, whose own checks these would hide or disturb.
 if(NOT NESTMATE_SANITIZE AND NOT NESTMATE_FUZZ)
   foreach(target nestmate_core nestmate)
-    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
+                           -fstack-protector-strong -Wformat -Werror=format-security)
   endforeach()
   target_link_options(nestmate PRIVATE -Wl,-z,relro -Wl,-z,now)
 endif()
 
+# The Debian copyright file: DEP-5, naming the licence of LICENSE and carrying its terms.
+include(${CMAKE_SOURCE_DIR}/packaging/licence.cmake)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
+
+# The manual page as installed, build/nestmate.1: docs/nestmate.1 with the project's version
+# in its footer and the copyright line of LICENSE, filled in at configure time (CMake
+# configures anew whenever the page changes), so that neither is written twice.
+configure_file(${CMAKE_SOURCE_DIR}/docs/nestmate.1 ${CMAKE_BINARY_DIR}/nestmate.1 @ONLY)
+
 # The manual page and the change log compressed as Debian wants them: gzip -9, and no name
 # or time stamp inside, so that the same source gives the same bytes.
 set(NESTMATE_GZIPPED)
-foreach(doc docs/nestmate.1 packaging/changelog)
+foreach(doc ${CMAKE_BINARY_DIR}/nestmate.1 ${CMAKE_SOURCE_DIR}/packaging/changelog)
   get_filename_component(name ${doc} NAME)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}.gz
-    COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/${doc}' > '${CMAKE_BINARY_DIR}/${name}.gz'"
-    DEPENDS ${CMAKE_SOURCE_DIR}/${doc} VERBATIM)
+    COMMAND sh -c "gzip -9nc '${doc}' > '${CMAKE_BINARY_DIR}/${name}.gz'"
+    DEPENDS ${doc} VERBATIM)
   list(APPEND NESTMATE_GZIPPED ${CMAKE_BINARY_DIR}/${name}.gz)
 endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${NESTMATE_GZIPPED})
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS nestmate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES data/nestmate.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/nestmate)
-install(FILES ${CMAKE_BINARY_DIR}/nestmate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# All of it in one component, named for the tool: CPack and `make uninstall` install that
+# component, whose record is install_manifest_nestmate.txt, so that install_manifest.txt
+# stays the record of the last `make install`.
+install(TARGETS nestmate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT nestmate)
+install(FILES data/nestmate.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/nestmate COMPONENT nestmate)
+install(FILES ${CMAKE_BINARY_DIR}/nestmate.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT nestmate)
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT nestmate)
 
 # The Debian package: `make package` gives build/nestmate_<version>_<arch>.deb. It builds
 # first, so CPack itself only packs what is built: a test can then pack the very build it
 # runs in, at once and without a second build running beside it.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
+# One package of the tool's component (see above), packed from this build.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};nestmate;nestmate;/")
 set(CPACK_PACKAGE_NAME nestmate)
 set(CPACK_PACKAGE_VENDOR "the nestmate developers")
 set(CPACK_PACKAGE_CONTACT "nestmate developers <nestmate@example.org>")

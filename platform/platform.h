@@ -1,11 +1,16 @@
 // platform.h: the seam between the console services and the machine under them, all that
 // console/ asks of it: the console taken over and given back with its facts, the frame out,
 // redirected standard input and output, the wait for input, the clock, the printer port, the
-// data file, and the process's end. One header, no system header in it; each machine
-// implements it in a folder of its own (platform/posix/, platform/windows/), over what every
-// machine shares beside this header and the terminal engine in platform/terminal/, so that
-// console/ and app/ build unchanged on another. Names cross it in UTF-8. Failures come back as classes of the seam's own, which the console
-// services name as errors; every wait but the one for a key has an end.
+// data file, and the process's end. One header, no system header in it. What every machine
+// shares is written once beside it: the console's take-over sequence and frames (console.h),
+// the standard streams (standard_streams.h), the printer timeout (printer_port.h), the
+// hand-out of a wait's inputs, and the terminal engine in platform/terminal/; below them
+// each machine gives only its primitives, in a folder of its own (platform/posix/,
+// platform/windows/), so that console/ and app/ build unchanged on another. The state behind
+// the seam: console.h's ConsoleState and emergency give-back, standard_streams.h's
+// StandardStreams, and each machine's in its console.h (and POSIX's signals.h). Names cross
+// it in UTF-8. Failures come back as classes of the seam's own, which the console services
+// name as errors; every wait but the one for a key has an end.
 #pragma once
 
 #include <cstddef>
@@ -63,8 +68,10 @@ std::string_view EnvironmentHelp();
 
 // --- The frame out ----------------------------------------------------------------------
 
-// Sends what changed on the screen since the last call, and flushes. No-op without a display.
-void Present(ScreenImage& image);
+// Sends what changed on the screen since the last call, and flushes; the image's scrolls are
+// those since the last frame handed over (the caller counts anew after each). No-op without
+// a display.
+void Present(const ScreenImage& image);
 // Sounds the console bell (at the next Present or flush).
 void RingBell();
 

@@ -24,8 +24,8 @@ struct ScreenImage {
   int cursor_column = 1;          //   (1..width; wrap pending is drawn in column width)
   bool cursor_visible = false;
   bool cursor_half_block = false; // false: underline (overwrite); true: lower-half block (insert)
-  int scrolled = 0;               // times rows 1..height-1 scrolled up since the last Present;
-                                  //   Present sets it back to 0
+  int scrolled = 0;               // times rows 1..height-1 scrolled up since the last frame
+                                  //   handed to Present, which its caller then sets back to 0
 };
 
 }  // namespace platform

@@ -14,7 +14,7 @@ int64_t MonotonicMs() {
 
 void SleepMs(int ms) {
   FlushOutput();
-  FlushTerminal();
+  FlushDisplay();
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }

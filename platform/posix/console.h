@@ -1,49 +1,40 @@
-// console.h: the console as the POSIX files of the platform share it: the terminals
-// found for the keyboard and the display, their settings as found, the renderer and the key
-// decoder on them, the questions asked of the terminal, and the steps one of these files
-// takes for another. For platform/posix_*.cpp and their tests only.
+// console.h: the console as the POSIX machine has it, a terminal: the terminals found for
+// the keyboard and the display, their settings as found and the run's, the key decoder, the
+// questions asked of the terminal, and the steps one of these files takes for another. The
+// take-over's sequence and what every machine keeps are platform/console.h's. For
+// platform/posix/ and its tests only.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <termios.h>
-#include <vector>
 
+#include "platform/console.h"
+#include "platform/posix/signals.h"
 #include "platform/terminal/background_colour.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/keyboard_protocol.h"
-#include "platform/platform.h"
-#include "platform/posix/signals.h"
-#include "platform/terminal/renderer.h"
 
 namespace platform {
 
-// The console as taken over.
-struct ConsoleState {
-  bool taken = false;        // TakeOverConsole ran and GiveBackConsole has not
+// The terminal as taken over.
+struct Terminal {
   int input_fd = -1;         // the keyboard's terminal, or -1
   int output_fd = -1;        // the display's terminal, or -1
   int opened_fd = -1;        // /dev/tty when opened here, closed at the end
-  bool raw = false;          // input_fd is in raw mode and `saved` holds what it was
+  bool have_saved = false;   // `saved` holds input_fd's settings as found
   termios saved{};
+  termios raw{};             // the settings the run uses
   int esc_delay_ms = 0;      // how long a lone Esc waits to be told from Alt+key
-  Renderer renderer;
   KeyDecoder decoder;
-  std::vector<Input> inputs;   // decoded, not yet handed out (what follows a break waits here)
   ProtocolNegotiation keyboard;   // the keyboard protocol asked, on or refused
   BackgroundQuestion background;  // the background colour asked and not come yet
   bool shift_readable = false; // the Linux console tells its shift state
   int shift_state = -1;        // the last reading
   int64_t shift_read_ms = -1;  //   and when it was taken
-  std::string prepared_reset;  // what the emergency give-back currently sends
 };
-// The one console of the run.
-ConsoleState& TheConsole();
-// The facts found at the take-over (for tests too).
-const ConsoleFacts& Console();
+// The one terminal of the run.
+Terminal& TheTerminal();
 
-// Sends the renderer's bytes to the display.
-void FlushTerminal();
 // Reads what has arrived from the keyboard `fd` and decodes it; false when the terminal is gone.
 bool ReadKeyboard(int fd);
 // One of the terminal's answers to the take-over's questions (kProtocolAnswer, kDeviceAnswer
@@ -54,8 +45,5 @@ void TakeAnswer(const Input& answer);
 void OnResize();
 // The run continues after a stop: the terminal shows what the shell left there.
 void OnResume(Continued how);
-// The terminal went away under the tool: give back what can be given back and end, as a
-// hangup would.
-[[noreturn]] void EndOnHangup();
 
 }  // namespace platform

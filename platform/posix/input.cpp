@@ -27,11 +27,11 @@ void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
 // A modifier pressed alone sends no byte: on the Linux console its shift state shows it.
 // True when a key went down since the last reading.
 bool ShiftStateRose() {
-  ConsoleState& console = TheConsole();
-  int now = ConsoleShiftState(console.input_fd);
-  bool rose = ModifierWentDown(console.shift_state, now);
-  console.shift_state = now;
-  console.shift_read_ms = MonotonicMs();
+  Terminal& terminal = TheTerminal();
+  int now = ConsoleShiftState(terminal.input_fd);
+  bool rose = ModifierWentDown(terminal.shift_state, now);
+  terminal.shift_state = now;
+  terminal.shift_read_ms = MonotonicMs();
   return rose;
 }
 
@@ -70,13 +70,13 @@ StdinReadiness AwaitStdin(int keyboard_fd) {
 
 InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   FlushOutput();
-  FlushTerminal();
-  ConsoleState& console = TheConsole();
+  FlushDisplay();
+  Terminal& terminal = TheTerminal();
   InputEvents events;
   const int64_t start = MonotonicMs();
   const int64_t deadline = timeout_ms < 0 ? -1 : start + timeout_ms;
-  int64_t esc_deadline = KeyPending(console.decoder) ? start + console.esc_delay_ms : -1;
-  int input_fd = console.taken ? console.input_fd : -1;
+  int64_t esc_deadline = KeyPending(terminal.decoder) ? start + terminal.esc_delay_ms : -1;
+  int input_fd = TheConsole().taken ? terminal.input_fd : -1;
   if (input_fd < 0) {
     // Nothing to wait for; a signal's wake-up is taken all the same, so that the wait on
     // redirected standard input does not find it again and again.
@@ -87,8 +87,8 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   }
   // Only a wait with an end reads the shift state (that wait is the pause after loading);
   // a wait without end costs nothing.
-  const bool watch_shift = console.shift_readable && timeout_ms > 0;
-  if (watch_shift && start - console.shift_read_ms > kShiftBaselineMs) ShiftStateRose();
+  const bool watch_shift = terminal.shift_readable && timeout_ms > 0;
+  if (watch_shift && start - terminal.shift_read_ms > kShiftBaselineMs) ShiftStateRose();
   for (;;) {
     if (TakeBreakSignal()) events.break_pressed = true;
     if (Continued how = TakeResumeSignal(); how != Continued::kNo) OnResume(how);
@@ -97,7 +97,7 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     if (events.break_pressed || events.key_down || events.pause_pressed) break;
     int64_t now = MonotonicMs();
     if (esc_deadline >= 0 && now >= esc_deadline) {
-      FlushPendingKeys(console.decoder, console.inputs);
+      FlushPendingKeys(terminal.decoder, TheConsole().inputs);
       esc_deadline = -1;
       continue;
     }
@@ -108,7 +108,7 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     if (ready.input) {
       // Everything that has arrived, in blocks, before deciding what it was.
       if (!ReadKeyboard(input_fd)) EndOnHangup();
-      esc_deadline = KeyPending(console.decoder) ? MonotonicMs() + console.esc_delay_ms : -1;
+      esc_deadline = KeyPending(terminal.decoder) ? MonotonicMs() + terminal.esc_delay_ms : -1;
     } else if (ready.hangup) {
       EndOnHangup();
     }
@@ -122,12 +122,12 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   return events;
 }
 
-bool KeyIncomplete() { return TheConsole().taken && KeyPending(TheConsole().decoder); }
+bool KeyIncomplete() { return TheConsole().taken && KeyPending(TheTerminal().decoder); }
 
 std::ptrdiff_t ReadInput(uint8_t* bytes, size_t count) {
   FlushOutput();
-  FlushTerminal();
-  const int keyboard_fd = TheConsole().taken ? TheConsole().input_fd : -1;
+  FlushDisplay();
+  const int keyboard_fd = TheConsole().taken ? TheTerminal().input_fd : -1;
   for (;;) {
     StdinReadiness ready = AwaitStdin(keyboard_fd);
     if (ready == StdinReadiness::kInterrupted) return kInputInterrupted;

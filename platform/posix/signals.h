@@ -4,14 +4,33 @@
 // terminal back until the run continues, and every continue (SIGCONT) takes it again.
 #pragma once
 
-#include <string_view>
+#include <atomic>
+#include <csignal>
 #include <termios.h>
 
 namespace platform {
 
-// Installs the handlers. The ending handlers give the terminal back: the bytes of
-// SetEmergencyReset to `output_fd` (or -1), the settings `saved` to `input_fd`.
-void InstallSignalHandlers(int output_fd, int input_fd, const termios* saved);
+// All the handlers touch, in static storage (one for the process, in signals.cpp).
+struct Signals {
+  volatile sig_atomic_t break_signal = 0;
+  volatile sig_atomic_t resize_signal = 0;
+  std::atomic<int> resumed{0};             // a Continued not yet taken
+  volatile sig_atomic_t stopped_here = 0;  // OnStop gave the terminal back before the stop
+  int input_fd = -1;                       // whose settings a continue puts back
+  volatile sig_atomic_t have_raw = 0;
+  termios raw{};                           //   and the settings the run uses there
+  int pipe_fds[2] = {-1, -1};              // the self-pipe, kept for the whole process
+  bool installed = false;
+  struct sigaction old_actions[NSIG];      // the dispositions found at install
+};
+static_assert(std::atomic<int>::is_always_lock_free, "touched by a signal handler");
+
+// Installs the handlers. The ending handlers give the terminal back by the emergency
+// give-back (platform/console.h) first; a continue takes it again while the run holds it.
+void InstallSignalHandlers();
+// The settings a continue puts back on the keyboard's terminal `input_fd` while the run
+// holds it: the run's raw ones, or none (nullptr).
+void KeepRawSettings(int input_fd, const termios* raw);
 // Puts the dispositions found at install back.
 void RemoveSignalHandlers();
 // The read end of the self-pipe: readable when a SIGINT or SIGWINCH came.
@@ -33,12 +52,5 @@ enum class Continued {
 Continued TakeResumeSignal();
 // Whether a SIGWINCH came since last asked.
 bool TakeResizeSignal();
-// The bytes an ending handler writes to the terminal before its settings go back.
-void SetEmergencyReset(std::string_view bytes);
-// EmergencyGiveBack (platform.h) gives the terminal back from a handler or any last-ditch
-// path: the reset bytes, then the settings. Async-signal-safe; does nothing when nothing is
-// armed.
-// Stops EmergencyGiveBack from touching the terminal (after the normal give-back).
-void DisarmEmergencyGiveBack();
 
 }  // namespace platform

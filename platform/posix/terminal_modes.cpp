@@ -19,9 +19,7 @@ termios RawModeOf(const termios& settings) {
   return raw;
 }
 
-bool EnterRawMode(int fd, termios& saved) {
-  if (tcgetattr(fd, &saved) != 0) return false;
-  termios raw = RawModeOf(saved);
+bool EnterRawMode(int fd, const termios& raw) {
   // TCSADRAIN, not TCSAFLUSH: keys typed before the start stay in the type-ahead.
   while (tcsetattr(fd, TCSADRAIN, &raw) != 0) {
     if (errno != EINTR) return false;

@@ -1,5 +1,5 @@
 // terminfo.cpp: terminfo (through tinfo) read into TerminalCaps by a table of
-// capability names, and terminfo's parameterised strings expanded.
+// capability names.
 #include "platform/posix/terminfo.h"
 
 #include <cstdlib>
@@ -133,12 +133,6 @@ TerminalCaps TerminalCapsFromEnvironment() {
   if (!LoadTerminalCaps(std::getenv("TERM"), caps)) caps = FallbackTerminalCaps();
   HonourNoColour(caps);
   return caps;
-}
-
-std::string Expand(const std::string& cap, int p1, int p2) {
-  if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), p1, p2);
-  return s ? std::string(s) : std::string();
 }
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 // terminal_caps.h: what the renderer and the key decoder need to know about a terminal, as
-// plain strings: read once from its terminfo description (posix_terminfo.h), or the built-in
-// description.
+// plain strings: read once from its terminfo description (platform/posix/terminfo.h), or a
+// built-in description; the parameterised ones are expanded by parameterised.h.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/terminal/parameterised.h"
 
 namespace platform {
 
@@ -39,8 +41,5 @@ TerminalCaps FallbackTerminalCaps();
 // No colours at all where NO_COLOR is set and not empty: drawn as on a terminal without
 // colours, brighter text in bold.
 void HonourNoColour(TerminalCaps& caps);
-// Expands a parameterised string (terminfo's language) with up to two parameters; empty when
-// `cap` is empty. Each platform defines it: the POSIX one through terminfo (posix_terminfo.cpp).
-std::string Expand(const std::string& cap, int p1, int p2 = 0);
 
 }  // namespace platform

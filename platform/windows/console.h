@@ -1,8 +1,9 @@
-// console.h: the Windows console as the windows_* files of the platform share it:
-// its handles, what the take-over found there (modes, code pages, cursor, colours) for the
-// give-back, how frames go out (the console's cells, or VT through the renderer), the events
-// decoded and not yet handed out, and the steps one of these files takes for another.
-// For platform/windows_*.cpp only.
+// console.h: the Windows console as the files of platform/windows/ share it: its handles,
+// what the take-over found there (modes, code pages, cursor, colours) for the give-back, the
+// console's own cells when frames do not go out as VT, the control handler's notes and the
+// reader of a redirected pipe, and the steps one of these files takes for another. The
+// take-over's sequence and what every machine keeps are platform/console.h's. For
+// platform/windows/ only.
 #pragma once
 
 #ifndef NOMINMAX
@@ -13,20 +14,13 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/terminal/renderer.h"
-#include "platform/terminal/terminal_input.h"
+#include "platform/console.h"
 
 namespace platform {
-
-// How frames reach the display.
-enum class OutputWay : uint8_t {
-  kCells,  // the console's cell API: PC attribute bytes in its cells, its own cursor calls
-  kVt,     // VT sequences from the renderer with the built-in description
-};
 
 // What the take-over found on the console: what the give-back puts back, each only where it
 // could be read.
@@ -54,56 +48,49 @@ struct CellShadow {
   ScreenImage last;          // the last frame, drawn again after a size change
 };
 
-// The console as taken over.
+// Redirected standard input read by a thread of its own where it is a pipe (which no wait
+// can watch), one block at a time and only when asked, so that what the run takes is what
+// it asked for.
+struct PipeReader {
+  HANDLE thread = nullptr;
+  HANDLE asked = nullptr;  // auto-reset: read one block
+  HANDLE done = nullptr;   // manual-reset: the block is in `block`
+  bool in_flight = false;  // asked and not yet taken
+  uint8_t block[4096];
+  DWORD got = 0;           // the bytes of the last block; 0 at the end or on an error
+  size_t taken = 0;        // how many of them have been handed out
+};
+
+// What the console control handler notes, for the waits; kept for the whole process.
+struct ControlEvents {
+  bool installed = false;
+  std::atomic<int> ctrl_c_presses{0};  // Ctrl+C as the handler got it, not yet taken
+  std::atomic<bool> break_pressed{false};
+  HANDLE wake = nullptr;               // auto-reset: set by the handler, so that a wait ends
+};
+
+// The Windows console as taken over.
 struct WindowsConsole {
-  bool taken = false;                    // TakeOverConsole ran and GiveBackConsole has not
   HANDLE input = INVALID_HANDLE_VALUE;   // the keyboard: standard input, or CONIN$
   HANDLE output = INVALID_HANDLE_VALUE;  // the display: standard output, or CONOUT$
   bool opened_input = false;             // CONIN$ / CONOUT$ opened here, closed at the end
   bool opened_output = false;
   ConsoleAsFound found;
-  OutputWay way = OutputWay::kCells;
-  CellShadow shadow;                     // the cell way's
-  Renderer renderer;                     // the VT way's
-  bool bell_due = false;                 // the cell way's bell, at the next Present
-  std::vector<Input> inputs;             // decoded, not yet handed out (what follows a break)
+  CellShadow shadow;                     // the cell way's (when the console does not render)
+  bool bell_due = false;                 // the cell way's bell, at the next frame
 };
-// The one console of the run.
-WindowsConsole& TheConsole();
-// The facts found at the take-over.
-const ConsoleFacts& Console();
+// The one console of the run (the control handler's notes and the reader of a pipe are
+// platform/windows/input.cpp's, one of each for the process).
+WindowsConsole& TheWindowsConsole();
 
 // The console window's origin and size (each at most 255); false where it reports none.
 bool ConsoleWindow(HANDLE output, SHORT& left, SHORT& top, int& width, int& height);
-// The cell way's frame: the cells that changed, then the cursor, then the bell.
-void PresentCells(WindowsConsole& console, ScreenImage& image);
 // The cell way: the console window changed its size or place: the last frame is drawn again
 // at once, all of it that fits.
 void RedrawCells(WindowsConsole& console);
-// The built-in description the VT way draws with: the fallback terminal's, with what the
-// Windows console's VT mode has besides (16 colours, cursor shapes, repeat, scrolls).
-TerminalCaps WindowsTerminalCaps();
 // Writes the bytes the renderer made (UTF-8) to the console as one write.
-void WriteVt(HANDLE output, std::string& bytes);
+void WriteVt(HANDLE output, std::string_view bytes);
 // The console changed its size: the next frame is drawn for it.
 void OnResize();
-// The console went away under the tool: give back what can be given back and end.
-[[noreturn]] void EndOnHangup();
-
-// The console control handler: Ctrl+C and Ctrl+Break noted for the waits, a close of the
-// console window given back first. Installed once, for the rest of the process.
-void InstallControlHandler();
-// Signalled by the control handler, so that a wait ends at once.
-HANDLE WakeEvent();
-
-// Hands standard output what it holds; false once it has refused bytes (windows_streams.cpp).
-bool DrainOutputBuffer();
-// Whether standard handle `which` (0 input, 1 output, 2 error) was missing at start.
-bool StandardStreamClosed(int which);
-// The give-back the emergency end uses, prepared: the console's handles and what was found,
-// and the VT bytes that reset the display (windows_process.cpp).
-void PrepareEmergencyGiveBack(const WindowsConsole& console, const std::string& vt_reset);
-// Stops EmergencyGiveBack from touching the console (after the normal give-back).
-void DisarmEmergencyGiveBack();
 
 }  // namespace platform

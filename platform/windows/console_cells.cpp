@@ -92,8 +92,9 @@ void PlaceCursor(WindowsConsole& console, const ScreenImage& image, int width, i
 
 }  // namespace
 
-void PresentCells(WindowsConsole& console, ScreenImage& image) {
-  image.scrolled = 0;  // a scroll is a change of cells like any other here
+// A scroll is a change of cells like any other here.
+void PresentOwnWay(const ScreenImage& image) {
+  WindowsConsole& console = TheWindowsConsole();
   CellShadow& s = console.shadow;
   const int width = std::min(image.width, s.width), height = std::min(image.height, s.height);
   Area area;
@@ -120,7 +121,9 @@ void RedrawCells(WindowsConsole& console) {
   s.top = top;
   s.width = width;
   s.height = height;
-  if (!last.cells.empty()) PresentCells(console, last);
+  if (!last.cells.empty()) PresentOwnWay(last);
 }
+
+void RingOwnBell() { TheWindowsConsole().bell_due = true; }
 
 }  // namespace platform

@@ -1,14 +1,10 @@
 // console_vt.cpp: frames through the console's VT mode: the renderer's bytes, made
-// for the built-in description, written as one write each, and the expansion of that
-// description's parameterised strings (there is no terminfo on Windows).
+// for the built-in description, written as one write each.
 #include "platform/windows/console.h"
-#include "platform/windows/console_description.h"
 
 namespace platform {
 
-std::string Expand(const std::string& cap, int p1, int p2) { return ExpandParameterised(cap, p1, p2); }
-
-void WriteVt(HANDLE output, std::string& bytes) {
+void WriteVt(HANDLE output, std::string_view bytes) {
   if (bytes.empty()) return;
   // As UTF-16 through WriteConsoleW, so that the glyphs need no change of the console's
   // code page; one write, since a sequence cut across two writes may be lost.
@@ -24,7 +20,6 @@ void WriteVt(HANDLE output, std::string& bytes) {
     }
     done += written;
   }
-  bytes.clear();
 }
 
 }  // namespace platform

@@ -14,9 +14,8 @@ namespace {
 
 constexpr DWORD kEventsPerRead = 128;
 
-std::atomic<int> ctrl_c_presses{0};  // Ctrl+C as the handler got it, not yet taken
-std::atomic<bool> break_pressed{false};
-HANDLE wake = nullptr;  // auto-reset: set by the handler
+ControlEvents control;
+PipeReader reader;
 
 // Ctrl+C and Ctrl+Break never end the run by themselves: Ctrl+C is a key in the order it
 // came (where the console gives it as a signal, as wine always does), Ctrl+Break empties the
@@ -25,12 +24,12 @@ HANDLE wake = nullptr;  // auto-reset: set by the handler
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-      ++ctrl_c_presses;
-      SetEvent(wake);
+      ++control.ctrl_c_presses;
+      SetEvent(control.wake);
       return TRUE;
     case CTRL_BREAK_EVENT:
-      break_pressed = true;
-      SetEvent(wake);
+      control.break_pressed = true;
+      SetEvent(control.wake);
       return TRUE;
     default:
       EmergencyGiveBack();
@@ -41,8 +40,8 @@ BOOL WINAPI OnControl(DWORD event) {
 // What the handler noted, as inputs after those decoded so far: Ctrl+C as its key, then the
 // break.
 void TakeHandlerEvents(std::vector<Input>& inputs) {
-  for (int n = ctrl_c_presses.exchange(0); n > 0; --n) inputs.push_back(KeyInput(Key{3, 0}));
-  if (break_pressed.exchange(false)) inputs.push_back(EventInput(InputKind::kBreak));
+  for (int n = control.ctrl_c_presses.exchange(0); n > 0; --n) inputs.push_back(KeyInput(Key{3, 0}));
+  if (control.break_pressed.exchange(false)) inputs.push_back(EventInput(InputKind::kBreak));
 }
 
 // The inputs one key event gives: its key once for each repeat, or its event.
@@ -62,8 +61,12 @@ void AddKeyEvent(const KEY_EVENT_RECORD& record, std::vector<Input>& inputs) {
   }
 }
 
+// Whether the handler has noted a Ctrl+C or a Ctrl+Break not yet taken.
+bool HandlerEventsWaiting() { return control.ctrl_c_presses.load() > 0 || control.break_pressed.load(); }
+
 // Reads the console's waiting events and maps them; false when the console is gone.
-bool ReadConsoleEvents(WindowsConsole& console) {
+bool ReadConsoleEvents(const WindowsConsole& console) {
+  std::vector<Input>& inputs = TheConsole().inputs;
   DWORD waiting = 0;
   if (!GetNumberOfConsoleInputEvents(console.input, &waiting)) return false;
   while (waiting > 0) {
@@ -71,7 +74,7 @@ bool ReadConsoleEvents(WindowsConsole& console) {
     DWORD got = 0;
     if (!ReadConsoleInputW(console.input, records, std::min(waiting, kEventsPerRead), &got)) return false;
     for (DWORD i = 0; i < got; ++i) {
-      if (records[i].EventType == KEY_EVENT) AddKeyEvent(records[i].Event.KeyEvent, console.inputs);
+      if (records[i].EventType == KEY_EVENT) AddKeyEvent(records[i].Event.KeyEvent, inputs);
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) OnResize();
     }
     if (!GetNumberOfConsoleInputEvents(console.input, &waiting)) return false;
@@ -92,20 +95,6 @@ DWORD WaitLeft(int64_t deadline) {
   if (deadline < 0) return INFINITE;
   return static_cast<DWORD>(std::max<int64_t>(deadline - MonotonicMs(), 0));
 }
-
-// Redirected standard input read by a thread of its own where it is a pipe (which no wait
-// can watch), one block at a time and only when asked, so that what the run takes is what
-// it asked for.
-struct PipeReader {
-  HANDLE thread = nullptr;
-  HANDLE asked = nullptr;  // auto-reset: read one block
-  HANDLE done = nullptr;   // manual-reset: the block is in `block`
-  bool in_flight = false;  // asked and not yet taken
-  uint8_t block[4096];
-  DWORD got = 0;           // the bytes of the last block; 0 at the end or on an error
-  size_t taken = 0;        // how many of them have been handed out
-};
-PipeReader reader;
 
 DWORD WINAPI ReadPipe(void*) {
   for (;;) {
@@ -147,10 +136,10 @@ std::ptrdiff_t ReadFromPipe(uint8_t* bytes, size_t count) {
     SetEvent(reader.asked);
     reader.in_flight = true;
   }
-  HANDLE handles[3] = {reader.done, wake, nullptr};
+  HANDLE handles[3] = {reader.done, control.wake, nullptr};
   DWORD n = 2;
-  const WindowsConsole& console = TheConsole();
-  if (console.taken && console.input != INVALID_HANDLE_VALUE) handles[n++] = console.input;
+  const WindowsConsole& console = TheWindowsConsole();
+  if (TheConsole().taken && console.input != INVALID_HANDLE_VALUE) handles[n++] = console.input;
   const DWORD which = WaitForMultipleObjects(n, handles, FALSE, INFINITE);
   if (which != WAIT_OBJECT_0) return kInputInterrupted;
   return TakeBlock(bytes, count);
@@ -158,21 +147,19 @@ std::ptrdiff_t ReadFromPipe(uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-void InstallControlHandler() {
-  static bool installed = false;
-  if (installed) return;
-  wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  installed = SetConsoleCtrlHandler(OnControl, TRUE) != FALSE;
+void CatchSystemEvents() {
+  if (control.installed) return;
+  control.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  control.installed = SetConsoleCtrlHandler(OnControl, TRUE) != FALSE;
 }
-
-HANDLE WakeEvent() { return wake; }
 
 InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   FlushOutput();
-  WindowsConsole& console = TheConsole();
+  const WindowsConsole& console = TheWindowsConsole();
+  std::vector<Input>& inputs = TheConsole().inputs;
   InputEvents events;
   const int64_t deadline = timeout_ms < 0 ? -1 : MonotonicMs() + timeout_ms;
-  if (!console.taken || console.input == INVALID_HANDLE_VALUE) {
+  if (!TheConsole().taken || console.input == INVALID_HANDLE_VALUE) {
     // No keyboard: a Ctrl+C or Ctrl+Break sent to the process still counts as a break.
     std::vector<Input> noted;
     TakeHandlerEvents(noted);
@@ -184,18 +171,18 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     // The handler's Ctrl+C or Ctrl+Break may overtake keys typed before it: those already
     // waiting in the console go first, so that a Ctrl+Break empties them with the rest of
     // the type-ahead instead of their coming after it.
-    if ((ctrl_c_presses.load() > 0 || break_pressed.load()) && !ReadConsoleEvents(console)) EndOnHangup();
-    TakeHandlerEvents(console.inputs);
+    if (HandlerEventsWaiting() && !ReadConsoleEvents(console)) EndOnHangup();
+    TakeHandlerEvents(inputs);
     TakeInputs(events, keys);
     if (events.break_pressed || events.key_down || events.pause_pressed) break;
-    HANDLE handles[2] = {console.input, wake};
+    HANDLE handles[2] = {console.input, control.wake};
     const DWORD which = WaitForMultipleObjects(2, handles, FALSE, WaitLeft(deadline));
     if (which == WAIT_OBJECT_0 && !ReadConsoleEvents(console)) EndOnHangup();
     if (which == WAIT_FAILED) EndOnHangup();
     // A stream of events that are no keys (focus, a window being dragged) must not carry
     // the wait past its end.
     if (which == WAIT_TIMEOUT || timeout_ms == 0 || (deadline >= 0 && MonotonicMs() >= deadline)) {
-      TakeHandlerEvents(console.inputs);
+      TakeHandlerEvents(inputs);
       TakeInputs(events, keys);
       break;
     }
@@ -208,7 +195,7 @@ bool KeyIncomplete() { return false; }  // every console key event is a whole ke
 std::ptrdiff_t ReadInput(uint8_t* bytes, size_t count) {
   FlushOutput();
   if (BlockCame() && reader.taken < reader.got) return TakeBlock(bytes, count);
-  if (ctrl_c_presses.load() > 0 || break_pressed.load()) return kInputInterrupted;
+  if (HandlerEventsWaiting()) return kInputInterrupted;
   // Once the reader thread runs, its read holds the pipe: any other call on the handle, even
   // GetFileType, would wait for that read to end, and no break could be seen meanwhile.
   if (reader.thread != nullptr) return ReadFromPipe(bytes, count);

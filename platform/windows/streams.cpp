@@ -1,18 +1,14 @@
-// streams.cpp: standard handles missing at start remembered, and redirected standard
-// output buffered, flushed, and its refusal ending the run, with the same report as the
-// POSIX build's.
+// streams.cpp: the standard streams' primitives on Windows: a standard handle missing at
+// start, whole writes to standard output with its refusal classed in the POSIX build's words,
+// and the quiet end for a reader that has gone.
+#include <algorithm>
 #include <string>
 
+#include "platform/standard_streams.h"
 #include "platform/windows/console.h"
 
 namespace platform {
 namespace {
-
-constexpr size_t kOutputBufferLimit = 4096;
-
-bool missing_at_start[3] = {false, false, false};
-std::string output_buffer;  // standard output when it is not the console
-DWORD output_error = 0;     // why standard output refused the run's bytes; 0 while it takes them
 
 // Why standard output refused bytes, in the words the POSIX build's report uses, so that a
 // script sees the same line from both.
@@ -30,80 +26,46 @@ constexpr ErrorText kOutputErrors[] = {
     {ERROR_NO_DATA, "Broken pipe"},
 };
 
-const char* OutputErrorText(DWORD error) {
-  for (const ErrorText& e : kOutputErrors)
-    if (e.error == error) return e.text;
-  return "Input/output error";
-}
-
-// Standard output refused the run's bytes: the run ends as a failure, the console given back
-// first. A reader that has gone ends it quietly, as the closed pipe ends any filter in a
-// pipeline; every other refusal writes one line on standard error. The status is 255.
-[[noreturn]] void EndOnOutputError() {
-  GiveBackConsole();
-  if (output_error != ERROR_BROKEN_PIPE && output_error != ERROR_NO_DATA) {
-    std::string line = "nestmate: write error on standard output: ";
-    line += OutputErrorText(output_error);
-    line += '\n';
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+// The refusal of a write that failed with `error`.
+OutputRefusal RefusalOf(DWORD error) {
+  const bool reader_gone = error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+  for (const ErrorText& e : kOutputErrors) {
+    if (e.error == error) return {true, reader_gone, e.text};
   }
-  ::ExitProcess(255);
-}
-
-// Writes all of `data` to `handle`; false, with the reason in `error`, when it refuses them.
-bool WriteAll(HANDLE handle, const char* data, size_t size, DWORD& error) {
-  size_t done = 0;
-  while (done < size) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 20));
-    if (!WriteFile(handle, data + done, chunk, &written, nullptr)) {
-      error = GetLastError();
-      return false;
-    }
-    if (written == 0) {
-      error = ERROR_WRITE_FAULT;
-      return false;
-    }
-    done += written;
-  }
-  return true;
+  return {true, reader_gone, "Input/output error"};
 }
 
 }  // namespace
 
-void HoldStandardStreams() {
+bool HoldStandardStream(int which) {
   // Windows never hands a new file a standard handle's place: what is left is to remember
   // which were missing, so that a write to one fails as a write to a closed one does.
-  const DWORD which[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  for (int i = 0; i < 3; ++i) {
-    HANDLE handle = GetStdHandle(which[i]);
-    missing_at_start[i] = handle == nullptr || handle == INVALID_HANDLE_VALUE;
+  const DWORD kHandles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE handle = GetStdHandle(kHandles[which]);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+OutputRefusal WriteStandardOutput(std::string_view bytes) {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+    if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) return RefusalOf(GetLastError());
+    if (written == 0) return RefusalOf(ERROR_WRITE_FAULT);
+    done += written;
   }
+  return {};
 }
 
-bool StandardStreamClosed(int which) { return which >= 0 && which <= 2 && missing_at_start[which]; }
-
-bool DrainOutputBuffer() {
-  if (output_error == 0 && !output_buffer.empty()) {
-    if (StandardStreamClosed(1)) {
-      output_error = ERROR_INVALID_HANDLE;  // what a write to the missing handle would meet
-    } else {
-      (void)WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), output_buffer.data(), output_buffer.size(), output_error);
-    }
-  }
-  output_buffer.clear();
-  return output_error == 0;
+void WriteStandardError(std::string_view line) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-void WriteOutput(const uint8_t* bytes, size_t count) {
-  output_buffer.append(reinterpret_cast<const char*>(bytes), count);
-  if (output_buffer.size() >= kOutputBufferLimit) FlushOutput();
-}
-
-void FlushOutput() {
-  if (!DrainOutputBuffer()) EndOnOutputError();
-}
+// A reader that has gone ends the run quietly, as the closed pipe ends any filter in a
+// pipeline.
+void EndForGoneReader() { ::ExitProcess(255); }
 
 void WriteOutputNow(const char* bytes, size_t count) {
   DWORD written = 0;

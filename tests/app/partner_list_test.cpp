@@ -2,8 +2,6 @@
 // printout question's answers, the printout's exact printer bytes, and a whole run's quit.
 #include "app/partner_list.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +15,9 @@
 #include "console/field_reader.h"
 #include "console/keyboard.h"
 #include "console/printer_channel.h"
+#include "environment.h"
 #include "screen_fixture.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -109,18 +109,13 @@ class PartnerListTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    StartConsole(kWholeConsole);
-    DiscardTypeAhead();
-    ClosePrinterChannel();
+    StartConsole(kWholeConsole);  // the type-ahead and the printer as at a start
     PrintoutMade = false;
     saved_ = fs::current_path();
-    char pattern[] = "/tmp/nestmate-partners-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     printer_ = dir_ / "printer.out";
     std::ofstream(dir_ / "nestmate.dat", std::ios::binary) << DataFileBytes();
     fs::current_path(dir_);
-    setenv("NESTMATE_PRINTER", printer_.c_str(), 1);
+    harness::SetVariable("NESTMATE_PRINTER", harness::Utf8Name(printer_));
     SetUpTables();
     ASSERT_EQ(EndCodeOf([] { LoadBreedingData(); }), 0);
     ASSERT_EQ(SpeciesName(12), kTenCharacterName);
@@ -129,10 +124,8 @@ class PartnerListTest : public ScreenTest {
     ClosePrinterChannel();
     CloseAllFiles();
     DiscardTypeAhead();
-    unsetenv("NESTMATE_PRINTER");
+    harness::UnsetVariable("NESTMATE_PRINTER");
     fs::current_path(saved_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
     ScreenTest::TearDown();
   }
   static void Type(std::string_view keys) {
@@ -158,7 +151,8 @@ class PartnerListTest : public ScreenTest {
   }
 
   fs::path saved_;
-  fs::path dir_;
+  harness::TempFolder folder_{"partners"};
+  const fs::path dir_ = folder_.path;
   fs::path printer_;
 };
 
@@ -293,7 +287,7 @@ TEST_F(PartnerListTest, FirstPrintoutShowsTheNoticeAndASecondOneDoesNot) {
 }
 
 TEST_F(PartnerListTest, WithoutAPrinterTheNoticeShowsThenDeviceUnavailable) {
-  setenv("NESTMATE_PRINTER", (dir_ / "missing" / "printer.out").c_str(), 1);
+  harness::SetVariable("NESTMATE_PRINTER", harness::Utf8Name(dir_ / "missing" / "printer.out"));
   int code = EndCodeOf([] { Show(kOne, "y"); });
   EXPECT_EQ(code, static_cast<int>(ErrorCode::DeviceUnavailable));
   EXPECT_TRUE(PrintoutMade);

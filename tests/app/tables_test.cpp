@@ -2,8 +2,6 @@
 // names cut and padded, shifted names, the counts, and the numbers that name no kind.
 #include "app/tables.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "console/field_reader.h"
 #include "screen_fixture.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -60,15 +59,12 @@ class TablesTest : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("tables_test." + std::to_string(getpid()));
-    fs::create_directories(dir_);
     fs::current_path(dir_);
     SetUpTables();
   }
   void TearDown() override {
     CloseAllFiles();
     fs::current_path(saved_);
-    fs::remove_all(dir_);
     ScreenTest::TearDown();
   }
   // Writes the file and loads it; the ErrorCode the load ended with, 0 when it loaded.
@@ -77,7 +73,8 @@ class TablesTest : public ScreenTest {
     return EndCodeOf([] { LoadBreedingData(); });
   }
   fs::path saved_;
-  fs::path dir_;
+  harness::TempFolder folder_{"tables"};
+  const fs::path dir_ = folder_.path;
 };
 
 TEST_F(TablesTest, SetUpLeavesEveryCellZero) {

@@ -4,14 +4,6 @@
 
 #include "console/field_conversion.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +12,8 @@
 #include <vector>
 
 #include "screen_fixture.h"
+#include "special_files.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -56,22 +50,17 @@ std::string Padded(std::string text) {
 // A temporary directory per test, with the file under test written into it.
 class FieldReaderTest : public ScreenTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("field_reader_test." + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     CloseAllFiles();
-    fs::remove_all(dir_);
     ScreenTest::TearDown();
   }
   std::string Write(const std::string& bytes, const std::string& name = "fields.dat") {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::string path = harness::Utf8Name(dir_ / name);
+    harness::WriteFile(dir_ / name, bytes);
     return path;
   }
-  fs::path dir_;
+  harness::TempFolder folder_{"field-reader"};
+  const fs::path dir_ = folder_.path;
 };
 
 class FieldCaseTest : public FieldReaderTest, public ::testing::WithParamInterface<FieldCase> {};
@@ -359,80 +348,34 @@ TEST_P(RefusalTest, ReportsItsClass) {
   EXPECT_EQ(EndCodeOf([] { ReadNumberField(1); }), kBadNumber);
 }
 
+// The refusals by the file system. POSIX's own (a missing folder, which its open tells only as
+// a missing file, no read permission, no free handle) are in tests/platform/posix/files_test.cpp.
 INSTANTIATE_TEST_SUITE_P(
     FileSystem, RefusalTest,
     ::testing::Values(
-        RefusalCase{"Missing", ErrorCode::FileNotFound, [](const fs::path& d) { return (d / "nestmate.dat").string(); }},
-        RefusalCase{"MissingDirectory", ErrorCode::FileNotFound,
-                    [](const fs::path& d) { return (d / "nowhere" / "nestmate.dat").string(); }},
+        RefusalCase{"Missing", ErrorCode::FileNotFound, [](const fs::path& d) { return harness::Utf8Name(d / "nestmate.dat"); }},
         RefusalCase{"NameTooLong", ErrorCode::FileNotFound, [](const fs::path&) { return std::string(5000, 'n'); }},
         RefusalCase{"PathThroughAFile", ErrorCode::PathNotFound,
                     [](const fs::path& d) {
-                      std::ofstream(d / "plain") << "x";
-                      return (d / "plain" / "nestmate.dat").string();
+                      harness::WriteFile(d / "plain", "x");
+                      return harness::Utf8Name(d / "plain" / "nestmate.dat");
                     }},
         RefusalCase{"LinkLoop", ErrorCode::PathNotFound,
                     [](const fs::path& d) {
-                      fs::create_symlink(d / "loop", d / "loop");
-                      return (d / "loop").string();
+                      std::error_code refused;  // a machine that makes no links cannot make the loop
+                      fs::create_symlink(d / "loop", d / "loop", refused);
+                      return refused ? std::string() : harness::Utf8Name(d / "loop");
                     }},
         RefusalCase{"Directory", ErrorCode::PathFileAccessError,
                     [](const fs::path& d) {
                       fs::create_directory(d / "nestmate.dat");
-                      return (d / "nestmate.dat").string();
+                      return harness::Utf8Name(d / "nestmate.dat");
                     }},
-        RefusalCase{"Socket", ErrorCode::DeviceUnavailable,
-                    [](const fs::path& d) {
-                      sockaddr_un address{};
-                      address.sun_family = AF_UNIX;
-                      std::string path = (d / "sock").string();
-                      if (path.size() >= sizeof address.sun_path) return std::string();
-                      path.copy(address.sun_path, path.size());
-                      int s = socket(AF_UNIX, SOCK_STREAM, 0);
-                      if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) path.clear();
-                      close(s);
-                      return path;
-                    }},
+        RefusalCase{"Socket", ErrorCode::DeviceUnavailable, [](const fs::path& d) { return harness::MakeSocket(d / "sock"); }},
         RefusalCase{"FifoThatNoWriterOpens", ErrorCode::DiskNotReady,
-                    [](const fs::path& d) {
-                      std::string path = (d / "fifo").string();
-                      return mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
-                    }},
-        // Memory at address 0 is not mapped: the read is refused with EIO.
-        RefusalCase{"DriveFailureOnRead", ErrorCode::DeviceIoError, [](const fs::path&) { return std::string("/proc/self/mem"); },
+                    [](const fs::path& d) { return harness::MakeFifo(d / "fifo"); }},
+        RefusalCase{"DriveFailureOnRead", ErrorCode::DeviceIoError, [](const fs::path&) { return harness::FailingReadFile(); },
                     false}),
     [](const auto& info) { return info.param.name; });
-
-// Run in a child that gives up root first, since root may read any file.
-TEST_F(FieldReaderTest, NoReadPermissionIsPathFileAccessError) {
-  std::string path = Write("1", "locked");
-  fs::permissions(path, fs::perms::none);
-  fs::permissions(dir_, fs::perms::all);
-  std::fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && setuid(65534) != 0) _exit(99);
-    _exit(EndCodeOf([&] { OpenForReading(path, 1); }));
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ErrorCode::PathFileAccessError));
-}
-
-TEST_F(FieldReaderTest, NoFreeHandleIsTooManyFiles) {
-  std::string path = Write("1");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int next = open("/dev/null", O_RDONLY);  // the lowest free descriptor: a limit of it leaves none
-  ASSERT_GE(next, 0);
-  close(next);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(next);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  int code = EndCodeOf([&] { OpenForReading(path, 1); });
-  setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(code, static_cast<int>(ErrorCode::TooManyFiles));
-}
 
 }  // namespace

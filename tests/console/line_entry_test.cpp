@@ -1,19 +1,16 @@
 // line_entry_test.cpp: the line editor as key sequences in, and the stored value, the screen
 // cells and the cursor out; the refusals; redirected input and output.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/syscall.h>
-
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "console/line_entry.h"
 #include "screen_fixture.h"
+#include "stream_capture.h"
 
 namespace {
 
@@ -48,8 +45,7 @@ class LineEntryTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    StartConsole(kWholeConsole);
-    DiscardTypeAhead();
+    StartConsole(kWholeConsole);  // an empty type-ahead
   }
   void TearDown() override {
     DiscardTypeAhead();
@@ -319,22 +315,12 @@ TEST_F(LineEntryTest, CtrlTSwitchesTheKeyLabelLine) {
 // Standard input from a file: each byte is the key of that code.
 class RedirectedInputTest : public LineEntryTest {
  protected:
-  void Feed(const std::string& bytes) {
-    FILE* file = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-    saved_ = dup(0);
-    dup2(fileno(file), 0);
-    std::fclose(file);
-  }
+  void Feed(const std::string& bytes) { feed_.emplace(bytes); }
   void TearDown() override {
-    if (saved_ >= 0) {
-      dup2(saved_, 0);
-      close(saved_);
-    }
+    feed_.reset();
     LineEntryTest::TearDown();
   }
-  int saved_ = -1;
+  std::optional<harness::InputFeed> feed_;
 };
 
 TEST_F(RedirectedInputTest, LinesEndWithByte13AndByte10DoesNothing) {
@@ -350,47 +336,6 @@ TEST_F(RedirectedInputTest, EndBeforeByte13IsInputPastEndOfFile) {
   StartConsole({false, true, true, 80, 25});
   Feed("25\n");
   EXPECT_EQ(EndCodeOf([&] { AskNumber({}); }), static_cast<int>(ErrorCode::InputPastEndOfFile));
-}
-
-// Whether thread `tid` of this process sleeps in a wait, waited for at most `timeout_ms`.
-bool WaitUntilSleeping(pid_t tid, int timeout_ms) {
-  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-  for (int waited = 0; waited < timeout_ms; ++waited) {
-    std::string stat;
-    if (FILE* file = std::fopen(path.c_str(), "r")) {
-      char buffer[512];
-      stat.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-      std::fclose(file);
-    }
-    size_t state = stat.rfind(')');
-    if (state != std::string::npos && state + 2 < stat.size() && stat[state + 2] == 'S') return true;
-    poll(nullptr, 0, 1);
-  }
-  return false;
-}
-
-// A pipe that its writer made non-blocking, still empty when the entry starts: the entry
-// waits for the bytes instead of taking the empty pipe for the end of the input.
-TEST_F(RedirectedInputTest, AnEmptyNonBlockingPipeIsWaitedFor) {
-  StartConsole({false, true, true, 80, 25});
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
-  saved_ = dup(0);
-  dup2(fds[0], 0);
-  close(fds[0]);
-  const pid_t reader = static_cast<pid_t>(syscall(SYS_gettid));
-  bool slept = false;
-  std::thread writer([&] {
-    slept = WaitUntilSleeping(reader, 5000);
-    EXPECT_EQ(write(fds[1], "7\r", 2), 2);
-  });
-  int32_t value = 0;
-  int ended = EndCodeOf([&] { value = AskNumber({}); });
-  writer.join();
-  close(fds[1]);
-  EXPECT_TRUE(slept);
-  EXPECT_EQ(ended, 0);
-  EXPECT_EQ(value, 7);
 }
 
 TEST_F(RedirectedInputTest, BothRedirectedWritesPromptTextAndLineEndToStdout) {

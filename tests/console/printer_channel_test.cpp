@@ -1,93 +1,20 @@
 // printer_channel_test.cpp: the exact bytes the printer receives (line ends, the column count,
-// fitting, the automatic line end), its lazy open, and each failure class through a real path.
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdlib>
+// fitting, the automatic line end), its lazy open, and each failure class through a real path
+// (those of POSIX's own devices, locks and limits are in tests/platform/posix/printer_test.cpp).
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
+#include <system_error>
 
 #include "console/printer_channel.h"
-#include "screen_fixture.h"
+#include "printer_fixture.h"
+#include "special_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Repeat(char ch, size_t count) { return std::string(count, ch); }
-
-// One printer request holding one text; a text without EndLine is closed by EndOutput.
-void Send(std::string_view text, TextEnding ending = TextEnding::Continue) {
-  RouteToPrinter();
-  PrintText(text, ending);
-  if (ending == TextEnding::Continue) EndOutput();
-}
-
-// One printer request holding one number through "###", as the printout sends it.
-void SendNumber(float value) {
-  RouteToPrinter();
-  SetNumberFormat("###");
-  PrintNumber(value, TextEnding::Continue);
-  EndOutput();
-}
-
-// Whether any screen row holds `text`.
-bool ScreenShows(std::string_view text) {
-  for (int row = 1; row <= Screen().height; ++row) {
-    if (RowText(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// Each test prints into a file of its own temporary folder, named by NESTMATE_PRINTER
-// before the first byte; the channel starts closed.
-class PrinterTest : public ScreenTest {
- protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    ClosePrinterChannel();
-    char pattern[] = "/tmp/nestmate-printer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    printer_ = dir_ / "printer.out";
-    UsePrinter(printer_.string());
-  }
-  void TearDown() override {
-    ClosePrinterChannel();
-    unsetenv("NESTMATE_PRINTER");
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
-    ScreenTest::TearDown();
-  }
-  static void UsePrinter(const std::string& value) { setenv("NESTMATE_PRINTER", value.c_str(), 1); }
-  std::string Printed() const { return ReadFile(printer_); }
-  // Sends single bytes until the run ends; returns the ErrorCode it ended with, 0 if none.
-  int FailureOfPrinting() {
-    return EndCodeOf([] {
-      for (int i = 0; i < (1 << 20); ++i) Send("x");
-    });
-  }
-
-  fs::path dir_;
-  fs::path printer_;
-};
 
 struct ByteCase {
   const char* name;
@@ -183,187 +110,38 @@ TEST_F(PrinterTest, OpensAtTheFirstByteAndKeepsItOpen) {
   EXPECT_EQ(Printed(), "abc") << "bytes held back";
   // The open file is kept: later bytes follow the first ones even after a rename.
   fs::path moved = dir_ / "moved.out";
-  fs::rename(printer_, moved);
+  std::error_code refused;
+  fs::rename(printer_, moved, refused);
+  if (refused) GTEST_SKIP() << "this machine renames no file that a program holds open: " << refused.message();
   Send("def", TextEnding::EndLine);
   EXPECT_FALSE(fs::exists(printer_));
-  EXPECT_EQ(ReadFile(moved), "abcdef\r\n");
+  EXPECT_EQ(harness::ReadFile(moved), "abcdef\r\n");
 }
-
-TEST_F(PrinterTest, ARegularFileIsAppendedToOrCreatedByTheUmask) {
-  mode_t old_mask = umask(027);
-  Send("new", TextEnding::EndLine);
-  umask(old_mask);
-  EXPECT_EQ(fs::status(printer_).permissions(), fs::perms(0640));
-  ClosePrinterChannel();
-  Send("again", TextEnding::EndLine);
-  EXPECT_EQ(Printed(), "new\r\nagain\r\n");
-}
-
-TEST_F(PrinterTest, AFileIsLockedFromAPrintoutsFirstByteToItsEnd) {
-  int other = open(printer_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(other, 0);
-  Send("one", TextEnding::EndLine);
-  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "not locked during the printout";
-  EndPrintout();
-  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "still locked after it";
-  flock(other, LOCK_UN);
-  Send("two", TextEnding::EndLine);
-  EXPECT_EQ(Printed(), "one\r\ntwo\r\n") << "bytes held back";
-  ClosePrinterChannel();
-  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "still locked after the close";
-  close(other);
-}
-
-TEST_F(PrinterTest, AFileLockedByAnotherIsATimeoutAndZeroSecondsGiveUpAtOnce) {
-  int other = open(printer_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  setenv("NESTMATE_PRINTER_TIMEOUT", "0", 1);
-  EXPECT_EQ(FailureOfPrinting(), static_cast<int>(ErrorCode::DeviceTimeout));
-  unsetenv("NESTMATE_PRINTER_TIMEOUT");
-  EXPECT_EQ(Printed(), "");
-  close(other);
-}
-
-struct FailureCase {
-  const char* name;
-  std::function<std::string(const fs::path& dir)> printer;  // makes the path, gives the value
-  ErrorCode code;
-};
 
 class PrinterFailureTest : public PrinterTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(PrinterFailureTest, EndsTheRunWithItsReport) {
-  UsePrinter(GetParam().printer(dir_));
-  EXPECT_EQ(FailureOfPrinting(), static_cast<int>(GetParam().code));
-  EXPECT_TRUE(ScreenShows(std::string(MessageText(GetParam().code)) + " in module NESTMATE at address"));
-  // The failed request was dropped: output is back on the screen.
-  PrintText("after", TextEnding::EndLine);
-  EXPECT_TRUE(ScreenShows("after"));
-}
+TEST_P(PrinterFailureTest, EndsTheRunWithItsReport) { ExpectEndsTheRunWithItsReport(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PrinterFailureTest,
     ::testing::Values(
-        FailureCase{"DevFullIsOutOfPaper", [](const fs::path&) { return std::string("/dev/full"); },
-                    ErrorCode::OutOfPaper},
-        FailureCase{"FifoWithoutReaderIsUnavailable",
-                    [](const fs::path& dir) {
-                      fs::path fifo = dir / "fifo";
-                      EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-                      return fifo.string();
-                    },
-                    ErrorCode::DeviceUnavailable},
         FailureCase{"MissingDirectoryIsUnavailable",
-                    [](const fs::path& dir) { return (dir / "missing" / "printer.out").string(); },
+                    [](const fs::path& dir) { return harness::Utf8Name(dir / "missing" / "printer.out"); },
                     ErrorCode::DeviceUnavailable},
-        FailureCase{"DirectoryIsUnavailable", [](const fs::path& dir) { return dir.string(); },
+        FailureCase{"DirectoryIsUnavailable", [](const fs::path& dir) { return harness::Utf8Name(dir); },
                     ErrorCode::DeviceUnavailable},
-        FailureCase{"SocketIsUnavailable",
-                    [](const fs::path& dir) {
-                      fs::path path = dir / "socket";
-                      int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-                      sockaddr_un address{};
-                      address.sun_family = AF_UNIX;
-                      path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-                      EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-                      close(fd);
-                      return path.string();
-                    },
+        FailureCase{"FifoWithoutReaderIsUnavailable", [](const fs::path& dir) { return harness::MakeFifo(dir / "fifo"); },
                     ErrorCode::DeviceUnavailable},
-        FailureCase{"MissingDeviceNodeIsNotCreated",
-                    [](const fs::path&) { return std::string("/dev/nestmate-no-such-printer"); },
+        FailureCase{"SocketIsUnavailable", [](const fs::path& dir) { return harness::MakeSocket(dir / "socket"); },
                     ErrorCode::DeviceUnavailable},
         FailureCase{"SpoolerThatExitsAtOnceIsAFault", [](const fs::path&) { return std::string("|exit 0"); },
                     ErrorCode::DeviceFault}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrinterTest, FailedOpensCreateNothing) {
-  UsePrinter((dir_ / "missing" / "printer.out").string());
+  UsePrinter(harness::Utf8Name(dir_ / "missing" / "printer.out"));
   FailureOfPrinting();
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
-  UsePrinter("/dev/nestmate-no-such-printer");
-  FailureOfPrinting();
-  EXPECT_FALSE(fs::exists("/dev/nestmate-no-such-printer"));
-}
-
-TEST_F(PrinterTest, WithoutTheVariableTheParallelPortIsUsedAndNeverCreated) {
-  if (fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0; not printing on it";
-  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-    if (value) {
-      UsePrinter(value);
-    } else {
-      unsetenv("NESTMATE_PRINTER");
-    }
-    EXPECT_EQ(FailureOfPrinting(), static_cast<int>(ErrorCode::DeviceUnavailable));
-    EXPECT_FALSE(fs::exists("/dev/lp0"));
-  }
-}
-
-// Runs `step` in a child process with the channel's trap on; the child's exit status is the
-// ErrorCode the run ended with (0 when it did not end, kSkipped when `step` could not be set up).
-constexpr int kSkipped = 200;
-int FailureInChild(const std::function<bool()>& prepare) {
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!prepare()) _exit(kSkipped);
-    _exit(RunUntilEnd([] { Send("0123456789ABCDEF", TextEnding::EndLine); }).error_code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST_F(PrinterTest, BytesBeforeTheFailingOneHaveReachedTheDevice) {
-  // A file size limit of 10 bytes: the 11th write fails (EFBIG, some other device error).
-  int code = FailureInChild([] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{10, 10};
-    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  });
-  EXPECT_EQ(code, static_cast<int>(ErrorCode::DeviceIoError));
-  EXPECT_EQ(Printed(), "0123456789");
-}
-
-TEST_F(PrinterTest, ReadOnlyFileIsPermissionDenied) {
-  fs::path file = dir_ / "readonly.out";
-  std::ofstream(file) << "kept";
-  fs::permissions(file, fs::perms(0444));
-  fs::permissions(dir_, fs::perms(0755));
-  UsePrinter(file.string());
-  int code = FailureInChild([&file] {
-    // Root writes anywhere: drop to nobody where that can be done.
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return false;
-    return access(file.c_str(), W_OK) != 0;
-  });
-  if (code == kSkipped) GTEST_SKIP() << "cannot become a user without write permission";
-  EXPECT_EQ(code, static_cast<int>(ErrorCode::PermissionDenied));
-  EXPECT_EQ(ReadFile(file), "kept");
-}
-
-TEST_F(PrinterTest, SpoolerGetsTheBytesAndTheEndWaitsForIt) {
-  fs::path out = dir_ / "spooled.out";
-  UsePrinter("|cat > " + out.string() + "; echo said; echo said >&2");
-  StdoutCapture capture;
-  Send("line one", TextEnding::EndLine);
-  Send("two", TextEnding::EndLine);
-  ClosePrinterChannel();
-  EXPECT_EQ(ReadFile(out), "line one\r\ntwo\r\n");
-  EXPECT_EQ(capture.Text(), "") << "the spooler wrote on the tool's output";
-}
-
-TEST_F(PrinterTest, SpoolerRunsWithSigpipeAtDefaultAndOursIsPutBack) {
-  struct sigaction before {};
-  sigaction(SIGPIPE, nullptr, &before);
-  fs::path mark = dir_ / "survived";
-  // The shell reads the line, then sends itself SIGPIPE: it only survives when it was ignored.
-  UsePrinter("|read line; kill -PIPE $$; echo survived > " + mark.string());
-  Send("x", TextEnding::EndLine);
-  ClosePrinterChannel();
-  EXPECT_FALSE(fs::exists(mark)) << "the spooler inherited an ignored SIGPIPE";
-  struct sigaction after {};
-  sigaction(SIGPIPE, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 }  // namespace

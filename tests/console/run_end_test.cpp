@@ -1,44 +1,26 @@
 // run_end_test.cpp: the three ends of a run: the report's exact bytes, the exit status, the
 // key wait only on a console, and the place a failure is reported at.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "console/keyboard.h"
 #include "screen_fixture.h"
 
 namespace {
 
-// Runs `end` in a child with standard output redirected to a file, as the tool would run
-// with `> log`; returns the exit status and what went to standard output.
-struct ChildRun {
-  int status = -1;
-  std::string out;
-};
+// Runs `end` in a child with standard output redirected, as the tool would run with `> log`;
+// returns the exit status and what went to standard output.
+using ChildRun = harness::ChildRun;
 
 ChildRun RunChild(const std::function<void()>& end) {
-  FILE* file = std::tmpfile();
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(file), 1);
+  return harness::RunInChild([&end] {
     StartConsole(kNoConsole);
     platform::ExitProcess(RunUntilEnd(end).exit_status);  // as main ends it
-  }
-  ChildRun run;
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  std::rewind(file);
-  int ch;
-  while ((ch = std::fgetc(file)) != EOF) run.out.push_back(static_cast<char>(ch));
-  std::fclose(file);
-  return run;
+  });
 }
 
 const std::string kAddress = "[0-9A-F]{4}:[0-9A-F]{4}";
@@ -67,9 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, ReportTest,
 
 TEST(EndingTest, NormalEndWritesNothingAndBreakWritesItsWord) {
   ChildRun normal = RunChild([] { EndProgram(); });
+  ChildRun broken = RunChild([] { BreakProgram(); });
   EXPECT_EQ(normal.status, 0);
   EXPECT_EQ(normal.out, "");
-  ChildRun broken = RunChild([] { BreakProgram(); });
   EXPECT_EQ(broken.status, 0);
   EXPECT_EQ(broken.out, "*Break*");
 }
@@ -78,6 +60,7 @@ TEST(EndingTest, AFailureInsideAServiceNamesTheCallingStep) {
   int line = __LINE__ + 1;
   auto failing_step = [] { MoveCursor(0, 0); };
   ChildRun run = RunChild(failing_step);
+  ChildRun again = RunChild(failing_step);
   std::smatch match;
   ASSERT_TRUE(std::regex_search(run.out, match, std::regex("address (" + kAddress + ")")));
   FailureLocation expected = LocationOf(CallerPlace());
@@ -85,7 +68,7 @@ TEST(EndingTest, AFailureInsideAServiceNamesTheCallingStep) {
   std::snprintf(address, sizeof address, "%04X:%04X", expected.segment, line);
   EXPECT_EQ(match[1].str(), address);
   // The same failing step gives the same pair in every run.
-  EXPECT_EQ(RunChild(failing_step).out, run.out);
+  EXPECT_EQ(again.out, run.out);
 }
 
 TEST(EndingTest, LocationsDifferByStepAndNotByTreePlace) {

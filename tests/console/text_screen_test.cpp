@@ -116,6 +116,23 @@ TEST_F(ScreenTest, CursorRowLooksAheadOverWrapPendingWithoutScrolling) {
   EXPECT_EQ(Screen().scroll_count, 1u);
 }
 
+// Each frame hands the renderer the scrolls since the last one: counted as the region
+// scrolls, and counted anew once the frame is shown, with a display or without one.
+TEST_F(ScreenTest, EachFrameCarriesTheScrollsSinceTheLast) {
+  const platform::ConsoleFacts without_display{false, true, false, 80, 25};
+  for (const platform::ConsoleFacts& facts : {kScreenOutput, without_display}) {
+    StartConsole(facts);
+    At(24, 1);
+    PrintText("", TextEnding::EndLine);
+    PrintText("", TextEnding::EndLine);
+    EXPECT_EQ(Screen().image.scrolled, 2);
+    PresentScreen();
+    EXPECT_EQ(Screen().image.scrolled, 0);
+    PrintText("", TextEnding::EndLine);
+    EXPECT_EQ(Screen().image.scrolled, 1);
+  }
+}
+
 struct MoveCase {
   int16_t row, column;
   bool key_labels;

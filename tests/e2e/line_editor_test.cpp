@@ -35,13 +35,15 @@ std::string EntryRow(const std::string& text) {
   return row;
 }
 
-// Runs the cases one after the other at the first question, each on an emptied entry.
-void RunCases(const char* term, const std::vector<EditCase>& cases) {
+// Runs the cases one after the other at the first question, each on an emptied entry, with
+// `environment` added to the tool's.
+void RunCases(const char* term, const std::vector<EditCase>& cases, const std::vector<std::string>& environment = {}) {
   TempDir dir;
   PtyRun run;
   StartOptions options;
   options.working_dir = dir.path;
   options.term = term;
+  options.environment = environment;
   ASSERT_TRUE(StartAtPrompt(run, options));
   for (const EditCase& c : cases) {
     SCOPED_TRACE(std::string(term) + ": " + c.name);
@@ -94,6 +96,8 @@ const std::vector<EditCase> kCommonCases = {
     {"TabInOverwriteReplaces", {{"abcdefghij\x0b\t", "        ij", 8}}},
     {"CtrlUClears", {{"123", "123", 3}, {"\x15" "4", "4", 1}}},
     {"ControlCharactersTypeGlyphs", {{"\x01\x04", "\u263a\u2666", 2}}},
+    // The terminal's suspend, stop, start and end-of-file keys are keys here, as on the PC.
+    {"CtrlZSQDTypeGlyphs", {{"\x1a\x13\x11\x04", "\u2192\u203c\u25c4\u2666", 4}}},
     {"UselessControlKeysBeep", {{"1\x07", "1", 1, 1}, {"\x0c", "1", 1, 1}, {"\x1e\x1f", "1", 1, 2}}},
     {"CtrlJDoesNothing", {{"12\x0a" "3", "123", 3, 0}}},
     {"ArrowsInBothCursorModes", {{"abc\x1b[D", "abc", 2}, {"\x1bOD", "abc", 1}, {"\x1b[C\x1bOC", "abc", 3}}},
@@ -137,6 +141,16 @@ TEST(EditingKeys, Xterm256) {
 TEST(EditingKeys, Screen) {
   RunCases("screen", kCommonCases);
   RunCases("screen", kScreenCases);
+}
+
+// The screen is UTF-8 whatever the locale says: the C locale, common in containers whose
+// terminals are UTF-8, changes no glyph.
+TEST(EditingKeys, GlyphsStayUtf8InTheCLocale) {
+  std::vector<EditCase> glyphs;
+  for (const EditCase& c : kCommonCases)
+    if (std::string(c.name).find("Glyphs") != std::string::npos) glyphs.push_back(c);
+  ASSERT_EQ(glyphs.size(), 2u);
+  RunCases("xterm-256color", glyphs, {"LANG=C", "LC_ALL=C"});
 }
 
 TEST(EditingKeys, Linux) {

@@ -166,7 +166,7 @@ struct Reader {
 // else of the real tree is linked in, so no example writes into a reader's own files there.
 const char* const kTreeEntries[] = {"Makefile", "CMakeLists.txt", "README.md", "app",  "console", "platform",
                                     "data",     "docs",           "scripts",   "tests", "bench",  "fuzz",
-                                    "tools",    "packaging"};
+                                    "tools",    "packaging",      "LICENSE"};
 
 // A file of what the build makes its programs from that changed after the last build, or
 // empty. The README's make commands would then build again under the running tests. The
@@ -190,7 +190,7 @@ std::string ChangedSinceTheBuild() {
     }
   }
   for (const char* entry : {"CMakeLists.txt", "app", "console", "platform", "tests", "tools", "bench", "fuzz",
-                            "packaging", "docs"}) {
+                            "packaging", "docs", "LICENSE"}) {
     fs::path top = fs::path(NESTMATE_SOURCE_DIR) / entry;
     if (fs::is_regular_file(top) && fs::last_write_time(top) > built) return top.string();
     if (!fs::is_directory(top)) continue;
@@ -216,7 +216,7 @@ TEST(DocExamples, Readme) {
 }
 
 TEST(DocExamples, ManualPage) {
-  const std::string page = NESTMATE_SOURCE_DIR "/docs/nestmate.1";
+  const std::string page = NESTMATE_BINARY_DIR "/nestmate.1";  // as installed: the version filled in
   Reader reader;
   run_command::Result rendered = Shell("groff -man -Tutf8 -ww -P-cbou " + Quoted(page), ".", reader.Environment());
   ASSERT_EQ(rendered.status, 0) << rendered.out;
@@ -237,7 +237,7 @@ TEST(DocExamples, ManualPage) {
 TEST(DocExamples, ManualPageRendersCleanly) {
   Reader reader;
   run_command::Result r =
-      Shell("groff -man -Tutf8 -ww -z " + Quoted(NESTMATE_SOURCE_DIR "/docs/nestmate.1"), ".", reader.Environment());
+      Shell("groff -man -Tutf8 -ww -z " + Quoted(NESTMATE_BINARY_DIR "/nestmate.1"), ".", reader.Environment());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
 }

@@ -1,8 +1,10 @@
 // install_test.cpp: the installed tool: `cmake --install` into a temporary DESTDIR, then the
 // installed binary run from directories with and without a data file of their own, started
-// through a link or copied away from its data, and the installed files in their places.
+// through a link or copied away from its data, and the installed files in their places; and
+// `make uninstall` taking away what `make install` put there.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "run_command.h"
@@ -60,7 +62,7 @@ TEST_F(Installed, FilesInTheirPlaces) {
   run_command::Result page = Shell("gzip -dc " + Quoted((Root() / "share/man/man1/nestmate.1.gz").string()), ".",
                                  Environment());
   EXPECT_EQ(page.status, 0);
-  EXPECT_EQ(page.out, run_command::ReadFile(NESTMATE_SOURCE_DIR "/docs/nestmate.1"));
+  EXPECT_EQ(page.out, run_command::ReadFile(NESTMATE_BINARY_DIR "/nestmate.1"));
 }
 
 // How the directory the tool starts in is laid out.
@@ -151,6 +153,55 @@ TEST_F(Installed, HelpNamesTheInstalledDataFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\n  " + (Root() / "share/nestmate/nestmate.dat").string() + "\n"), std::string::npos)
       << r.out;
+}
+
+// Every file under `root`, and every folder named nestmate, by its path below `root`.
+std::set<std::string> FilesAndOurFolders(const fs::path& root) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string below = fs::relative(entry.path(), root).string();
+    if (!entry.is_directory()) found.insert(below);
+    else if (entry.path().filename() == "nestmate") found.insert(below + "/");
+  }
+  return found;
+}
+
+// `make uninstall` removes what `make install` put under the same PREFIX and DESTDIR and no
+// more: someone else's files beside ours, and an install under another prefix, stay. The
+// package made between them (CPack, as `make package` runs it) leaves the install's record,
+// install_manifest.txt, as the last install wrote it.
+TEST(MakeUninstall, RemovesWhatMakeInstallPutThere) {
+  run_command::TempTree stage, scratch;
+  const std::vector<std::string> env = run_command::CleanEnvironment("/tmp", "/usr/local/bin:/usr/bin:/bin");
+  // The targets alone: -o all takes the build as it is, which the tests run from.
+  auto make = [&](const std::string& target, const std::string& prefix) {
+    return Shell("make -o all -C " + Quoted(NESTMATE_SOURCE_DIR) + " BUILD=" + Quoted(NESTMATE_BINARY_DIR) + " " +
+                     target + " DESTDIR=" + Quoted(stage.path.string()) + " PREFIX=" + prefix,
+                 ".", env);
+  };
+  run_command::Result installed = make("install", "/opt/other");
+  ASSERT_EQ(installed.status, 0) << installed.out;
+  const std::set<std::string> other = FilesAndOurFolders(stage.path);
+  installed = make("install", "/opt/nm");
+  ASSERT_EQ(installed.status, 0) << installed.out;
+  const std::string manifest = run_command::ReadFile(NESTMATE_BINARY_DIR "/install_manifest.txt");
+  EXPECT_NE(manifest.find("/opt/nm/bin/nestmate"), std::string::npos) << manifest;
+  fs::create_directories(stage.path / "opt/nm/share/doc/theirs");
+  run_command::WriteFile(stage.path / "opt/nm/bin/theirs", "");
+  run_command::WriteFile(stage.path / "opt/nm/share/doc/theirs/README", "");
+
+  run_command::Result packed = Shell("cpack -G DEB -B " + Quoted(scratch.path.string()), NESTMATE_BINARY_DIR, env);
+  ASSERT_EQ(packed.status, 0) << packed.out;
+  EXPECT_EQ(run_command::ReadFile(NESTMATE_BINARY_DIR "/install_manifest.txt"), manifest);
+
+  run_command::Result removed = make("uninstall", "/opt/nm");
+  ASSERT_EQ(removed.status, 0) << removed.out;
+  std::set<std::string> left = other;
+  left.insert({"opt/nm/bin/theirs", "opt/nm/share/doc/theirs/README"});
+  EXPECT_EQ(FilesAndOurFolders(stage.path), left) << removed.out;
+  // Once more: nothing left to remove is no failure.
+  removed = make("uninstall", "/opt/nm");
+  EXPECT_EQ(removed.status, 0) << removed.out;
 }
 
 }  // namespace

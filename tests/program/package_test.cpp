@@ -1,7 +1,7 @@
 // package_test.cpp: the Debian package as CPack makes it from this build: its name, its
 // control fields, its files with their owners and modes, the compressed manual page and
-// change log as Debian wants them, and the tool from the unpacked package answering from a
-// directory that holds no data file.
+// change log as Debian wants them, the binary's hardening, lintian's verdict, and the tool from
+// the unpacked package answering from a directory that holds no data file.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -105,6 +105,7 @@ TEST_F(Package, ControlFields) {
   std::string depends = Field("Depends");
   for (const char* library : {"libc6 (>= ", "libtinfo6"})
     EXPECT_NE(depends.find(library), std::string::npos) << depends;
+  EXPECT_EQ(depends.find("libstdc++"), std::string::npos) << "the C++ runtime is linked in: " << depends;
   // A summary line, then an extended description in lines a terminal shows whole.
   std::vector<std::string> description = Lines(Field("Description"));
   ASSERT_GE(description.size(), 2u);
@@ -152,13 +153,37 @@ TEST_F(Package, CompressedAsDebianWants) {
     EXPECT_EQ(bytes[8], 2) << doc << ": not compressed at -9";
   }
   EXPECT_EQ(Shell("gzip -dc " + Quoted((Root() / "usr/share/man/man1/nestmate.1.gz").string()), ".", Environment()).out,
-            run_command::ReadFile(NESTMATE_SOURCE_DIR "/docs/nestmate.1"));
+            run_command::ReadFile(NESTMATE_BINARY_DIR "/nestmate.1"));
   // The change log's newest entry is this version.
   std::string changelog =
       Shell("gzip -dc " + Quoted((Root() / "usr/share/doc/nestmate/changelog.gz").string()), ".", Environment()).out;
   EXPECT_EQ(changelog.rfind("nestmate (" + kVersion + ") ", 0), 0u) << changelog;
-  EXPECT_NE(run_command::ReadFile(Root() / "usr/share/doc/nestmate/copyright").find("Upstream-Name: nestmate\n"),
-            std::string::npos);
+  // The copyright file names the licence of LICENSE and carries its terms.
+  const std::string copyright = run_command::ReadFile(Root() / "usr/share/doc/nestmate/copyright");
+  for (const char* line : {"Upstream-Name: nestmate\n", "\nCopyright: 2027 the nestmate developers\nLicense: Expat\n",
+                           "\nLicense: Expat\n Permission is hereby granted, free of charge,",
+                           "\n .\n THE SOFTWARE IS PROVIDED \"AS IS\""})
+    EXPECT_NE(copyright.find(line), std::string::npos) << line << "\n" << copyright;
+}
+
+// The shipped binary is hardened as Debian's own are: PIE, stack protector, fortified calls,
+// read-only relocations resolved at start. Control-flow protection is not among the flags
+// Debian builds its packages with, so it is not asked for.
+TEST_F(Package, HardenedAsDebianBuildsPackages) {
+  run_command::Result r = Shell("hardening-check --nocfprotection " + Quoted((Root() / "usr/bin/nestmate").string()),
+                                ".", Environment());
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* line : {"Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
+                           "Read-only relocations: yes", "Immediate binding: yes"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// Debian's package checker finds neither an error nor a warning.
+TEST_F(Package, LintianClean) {
+  run_command::Result r = Shell("lintian --allow-root --fail-on error,warning " + Quoted(Deb().string()), ".",
+                                Environment());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
 }
 
 // Unpacked anywhere, the tool finds the package's data from a directory without one.

@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace run_command {
 
@@ -31,33 +31,10 @@ struct Result {
   int status = -1;  // exit code; -1 when a signal ended it or it had to be killed
 };
 
-// The whole content of a file; empty when it cannot be read.
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-// Writes `text` as the whole content of `path`.
-inline void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
+using harness::ReadFile;
+using harness::WriteFile;
 // A fresh directory under the temp dir, removed with everything in it at the end.
-struct TempTree {
-  fs::path path;
-  TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "nestmate-install-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-};
+using TempTree = harness::TempFolder;
 
 // The environment every command gets: the search path, a home, and the given extras; none
 // of the caller's own (a make of the caller's, say, would leak its MAKEFLAGS into ours).

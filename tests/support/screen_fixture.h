@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -13,6 +12,8 @@
 #include "console/run_end.h"
 #include "console/text_screen.h"
 #include "platform/platform.h"
+#include "stream_capture.h"
+#include "temp_folder.h"
 
 // Console facts for tests: which of standard input and output is the console (the display
 // is there whenever one is), on an 80x25 screen.
@@ -44,37 +45,22 @@ inline platform::Cell CellOf(int row, int col) {
 // Standard output sent to a temporary file for the length of one test.
 class StdoutCapture {
  public:
-  StdoutCapture() {
-    std::fflush(stdout);
-    platform::FlushOutput();
-    saved_ = dup(1);
-    file_ = std::tmpfile();
-    dup2(fileno(file_), 1);
-  }
-  ~StdoutCapture() {
-    Restore();
-    std::fclose(file_);
-  }
+  StdoutCapture() : folder_("stdout"), redirect_((platform::FlushOutput(), 1), folder_ / "out") {}
+  ~StdoutCapture() { Restore(); }
   // Everything written so far.
   std::string Text() {
     platform::FlushOutput();
-    std::string out;
-    std::rewind(file_);
-    int ch;
-    while ((ch = std::fgetc(file_)) != EOF) out.push_back(static_cast<char>(ch));
-    return out;
+    std::fflush(stdout);
+    return harness::ReadFile(folder_ / "out");
   }
   void Restore() {
-    if (saved_ < 0) return;
     platform::FlushOutput();
-    dup2(saved_, 1);
-    close(saved_);
-    saved_ = -1;
+    redirect_.Restore();
   }
 
  private:
-  int saved_ = -1;
-  FILE* file_ = nullptr;
+  harness::TempFolder folder_;
+  harness::StreamRedirect redirect_;
 };
 
 class ScreenTest : public ::testing::Test {

@@ -168,9 +168,13 @@ Pane::Pane(const std::string& command, int width, int height, const std::vector<
   const std::string shell = "trap : INT; sh -c " + Quoted(command) + "; echo $? > " + Quoted(status + ".part") + " && mv " +
                             Quoted(status + ".part") + " " + Quoted(status) + "; printf " +
                             Quoted("\\033]2;" + std::string(kEndedTitle) + "\\033\\\\") + "; exec sleep 600";
+  // The pane's command runs through the server's default shell, which tmux otherwise takes
+  // from SHELL (not in our environment) or the user's login shell, which may be nologin: the
+  // server gets /bin/sh before the session is made.
   const run_command::Result start = run_command::Shell(
-      "tmux -L " + Quoted(server_) + " -f /dev/null new-session -d -s pane -x " + std::to_string(width) + " -y " +
-          std::to_string(height) + variables + " " + Quoted(shell) + " \\; set-option -g status off",
+      "tmux -L " + Quoted(server_) + " -f /dev/null start-server \\; set-option -g default-shell /bin/sh \\; " +
+          "new-session -d -s pane -x " + std::to_string(width) + " -y " + std::to_string(height) + variables + " " +
+          Quoted(shell) + " \\; set-option -g status off",
       "/", TmuxEnvironment(), "", 10000);
   started_ = start.status == 0;
   if (!started_) ADD_FAILURE() << "tmux did not start the pane: " << start.out;

@@ -1,27 +1,16 @@
-// cp437_test.cpp: the glyph of every code page 437 code, checked against the C library's
-// own CP437 converter, and typed characters mapped back.
+// cp437_test.cpp: the glyph of every code page 437 code, checked against the system's own
+// CP437 converter, and typed characters mapped back.
 #include "platform/terminal/cp437.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 
+#include "system_cp437.h"
+
 namespace {
 
-// The C library's UTF-8 for one CP437 byte.
-std::string IconvGlyph(uint8_t code) {
-  iconv_t cd = iconv_open("UTF-8", "CP437");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-  char in[1] = {static_cast<char>(code)};
-  char out[8] = {};
-  char* inp = in;
-  char* outp = out;
-  size_t inleft = 1, outleft = sizeof out;
-  iconv(cd, &inp, &inleft, &outp, &outleft);
-  iconv_close(cd);
-  return std::string(out, sizeof out - outleft);
-}
+using harness::SystemCp437Glyph;
 
 std::string Glyph(uint8_t code) {
   const platform::Utf8Glyph& g = platform::Cp437Glyph(code);
@@ -29,10 +18,10 @@ std::string Glyph(uint8_t code) {
 }
 
 TEST(Cp437, PrintableAndHighCodesMatchTheSystemConverter) {
-  if (IconvGlyph('A') != "A") GTEST_SKIP() << "no CP437 converter here";
+  if (SystemCp437Glyph('A') != "A") GTEST_SKIP() << "no CP437 converter here";
   for (int code = 32; code < 255; ++code) {
     if (code == 127) continue;
-    EXPECT_EQ(Glyph(static_cast<uint8_t>(code)), IconvGlyph(static_cast<uint8_t>(code))) << code;
+    EXPECT_EQ(Glyph(static_cast<uint8_t>(code)), SystemCp437Glyph(static_cast<uint8_t>(code))) << code;
   }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminfo.h"
+#include "terminal_descriptions.h"
 
 namespace {
 
@@ -240,8 +240,10 @@ class KeyDecoderTest : public ::testing::TestWithParam<const char*> {
     std::string term = GetParam();
     if (term == "fallback") {
       caps = platform::FallbackTerminalCaps();
+    } else if (const char* why = harness::WhyNoTerminfo()) {
+      GTEST_SKIP() << why;
     } else {
-      ASSERT_TRUE(platform::LoadTerminalCaps(term.c_str(), caps));
+      ASSERT_TRUE(harness::LoadDescription(term.c_str(), caps));
     }
     platform::InitKeyDecoder(decoder, caps);
   }

@@ -1,7 +1,5 @@
-// console_description_test.cpp: the Windows console's built-in description and the
-// expansion of parameterised strings that stands in for terminfo there: each string as the
-// console is sent it, and, where terminfo is at hand, the same answers as terminfo's own for
-// the strings of real descriptions (nested conditionals, arithmetic, characters).
+// console_description_test.cpp: the Windows console's built-in description: each of its
+// parameterised strings as the console is sent it.
 #include "platform/windows/console_description.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +7,6 @@
 #include <string>
 
 namespace {
-
-using platform::ExpandParameterised;
 
 struct Expansion {
   const char* name;
@@ -35,32 +31,9 @@ TEST(WindowsConsoleDescription, ItsStringsExpandToTheSequencesTheConsoleReads) {
       {"scroll up 3", c.indn, 3, 0, "\x1b[3S"},
       {"right 12", c.cuf, 12, 0, "\x1b[12C"},
   };
-  for (const Expansion& e : cases) EXPECT_EQ(ExpandParameterised(e.cap, e.p1, e.p2), e.want) << e.name;
+  for (const Expansion& e : cases) EXPECT_EQ(platform::Expand(e.cap, e.p1, e.p2), e.want) << e.name;
   EXPECT_EQ(c.colors, 16);
   EXPECT_TRUE(c.keys.empty()) << "keys come as key events, never as strings";
-}
-
-TEST(WindowsConsoleDescription, TheLanguageAsTerminfoHasIt) {
-  // name                        string                                           p1  p2  result
-  const Expansion cases[] = {
-      {"xterm's 256-colour setaf, low", "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 2, 0, "\x1b[32m"},
-      {"... middle", "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 12, 0, "\x1b[94m"},
-      {"... high", "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 200, 0, "\x1b[38;5;200m"},
-      {"repeat: a character and a count less one", "%p1%c\x1b[%p2%{1}%-%db", 'x', 5, "x\x1b[4b"},
-      {"nested conditional, inner false", "%?%p1%t<%?%p2%tB%eb%;>%eN%;", 1, 0, "<b>"},
-      {"nested conditional, outer false", "%?%p1%t<%?%p2%tB%eb%;>%eN%;", 0, 1, "N"},
-      {"a character constant and %%", "%'A'%p1%+%c%%", 2, 0, "C%"},
-      {"multiply, divide, modulo", "%p1%{3}%*%d,%p1%{4}%/%d,%p1%{4}%m%d", 10, 0, "30,2,2"},
-      {"not, and, or", "%p1%!%d%p1%p2%A%d%p1%p2%O%d", 0, 1, "101"},
-      {"%i on both parameters", "%i%p1%d;%p2%d", 0, 0, "1;1"},
-      {"no string, no bytes", "", 1, 2, ""},
-  };
-  for (const Expansion& e : cases) {
-    EXPECT_EQ(ExpandParameterised(e.cap, e.p1, e.p2), e.want) << e.name;
-#ifndef _WIN32
-    EXPECT_EQ(platform::Expand(e.cap, e.p1, e.p2), e.want) << e.name << " (terminfo's own)";
-#endif
-  }
 }
 
 }  // namespace

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "platform/windows/errors.h"
-#include "windows_fixture.h"
+#include "temp_folder.h"
 
 namespace {
 
 using platform::FileStatus;
 using platform::PrinterStatus;
 using platform::PrinterStep;
-using windows_test::TempFolder;
+using harness::TempFolder;
 
 // What a failed call left in GetLastError; 0 when the call did not fail.
 using Fault = std::function<DWORD(const TempFolder&)>;
@@ -93,7 +93,7 @@ TEST_P(ErrorTable, ClassesTheCodeARealFaultGives) {
   const FaultCase& c = GetParam();
   TempFolder folder;
   std::filesystem::create_directories(folder / L"folder");
-  windows_test::WriteWholeFile(folder / L"file", "some bytes");
+  harness::WriteFile(folder / L"file", "some bytes");
   const DWORD code = c.fault(folder);
   ASSERT_NE(code, 0u) << "the call did not fail";
   EXPECT_EQ(platform::FileStatusOfError(code), c.file) << "code " << code;

@@ -9,7 +9,7 @@
 
 #include "app/data_location.h"
 #include "platform/platform.h"
-#include "windows_fixture.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ namespace {
 // finds for itself to OUT and ends, before the tests are even listed.
 const bool kHelperChecked = [] {
   if (__argc == 3 && std::string(__argv[1]) == "--installed-data") {
-    windows_test::WriteWholeFile(__argv[2], InstalledDataPath());
+    harness::WriteFile(__argv[2], InstalledDataPath());
     std::exit(0);
   }
   return false;
 }();
 
-using windows_test::SeamName;
-using windows_test::TempFolder;
+using harness::Utf8Name;
+using harness::TempFolder;
 
 struct Opened {
   platform::FileStatus status = platform::FileStatus::Other;
@@ -53,8 +53,8 @@ Opened OpenAndReadAll(const std::string& name) {
 TEST(DataFile, ReadsAWholeFileToItsEndUnderAUtf8Name) {
   TempFolder folder;
   const std::string content = "1,2\r\n3 4\r\n\"Name\"\r\n\x1a";
-  windows_test::WriteWholeFile(folder / L"donn\u00e9es.dat", content);
-  Opened opened = OpenAndReadAll(SeamName(folder / L"donn\u00e9es.dat"));
+  harness::WriteFile(folder / L"donn\u00e9es.dat", content);
+  Opened opened = OpenAndReadAll(Utf8Name(folder / L"donn\u00e9es.dat"));
   EXPECT_EQ(opened.status, platform::FileStatus::Ok);
   EXPECT_EQ(opened.bytes, content);
 }
@@ -78,8 +78,8 @@ class DataFileRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(DataFileRefusal, IsClassed) {
   TempFolder folder;
   std::filesystem::create_directories(folder / L"folder");
-  windows_test::WriteWholeFile(folder / L"file", "x");
-  EXPECT_EQ(OpenAndReadAll(SeamName(folder / GetParam().relative)).status, GetParam().status);
+  harness::WriteFile(folder / L"file", "x");
+  EXPECT_EQ(OpenAndReadAll(Utf8Name(folder / GetParam().relative)).status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Another program holds the file without letting others read it.
 TEST(DataFile, AFileHeldByAnotherProgramIsLocked) {
   TempFolder folder;
-  windows_test::WriteWholeFile(folder / L"held.dat", "1,2");
+  harness::WriteFile(folder / L"held.dat", "1,2");
   HANDLE held = CreateFileW((folder / L"held.dat").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(OpenAndReadAll(SeamName(folder / L"held.dat")).status, platform::FileStatus::Locked);
+  EXPECT_EQ(OpenAndReadAll(Utf8Name(folder / L"held.dat")).status, platform::FileStatus::Locked);
   CloseHandle(held);
 }
 
@@ -123,7 +123,7 @@ TEST(DataFile, APipeIsReadUntilItsWriterCloses) {
     FlushFileBuffers(pipe.server);
     DisconnectNamedPipe(pipe.server);
   });
-  Opened opened = OpenAndReadAll(SeamName(pipe.name));
+  Opened opened = OpenAndReadAll(Utf8Name(pipe.name));
   writer.join();
   EXPECT_EQ(opened.status, platform::FileStatus::Ok);
   EXPECT_EQ(opened.bytes, content);
@@ -137,7 +137,7 @@ TEST(DataFile, APipeWhoseWriterOffersNoInstanceIsNotReady) {
   HANDLE other = CreateFileW(pipe.name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(OpenAndReadAll(SeamName(pipe.name)).status, platform::FileStatus::NotReady);
+  EXPECT_EQ(OpenAndReadAll(Utf8Name(pipe.name)).status, platform::FileStatus::NotReady);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(2900));  // the writer had its time
   CloseHandle(other);
@@ -171,7 +171,7 @@ TEST(InstalledData, IsBesideTheExecutableWhateverItsFolderIsCalled) {
   ASSERT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
-  EXPECT_EQ(windows_test::ReadWholeFile(out), SeamName(place / L"nestmate.dat"));
+  EXPECT_EQ(harness::ReadFile(out), Utf8Name(place / L"nestmate.dat"));
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "windows_fixture.h"
+#include "temp_folder.h"
 
 namespace {
 
 using platform::PrinterStatus;
 using platform::PrinterWait;
-using windows_test::TempFolder;
+using harness::TempFolder;
 
 // --- The helper runs: this program started again with one of these first arguments --------
 
@@ -47,7 +47,7 @@ int CopyTo(const char* path) {
   char block[512];
   DWORD got = 0;
   while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), block, sizeof block, &got, nullptr) && got > 0) all.append(block, got);
-  windows_test::WriteWholeFile(path, all);
+  harness::WriteFile(path, all);
   return 0;
 }
 
@@ -75,7 +75,7 @@ int Hang(const char* pid_file) {
   const std::string pids = std::to_string(GetCurrentProcessId()) + " " +
                            std::to_string(other != nullptr ? GetProcessId(other) : 0) + "\n";
   const std::string partial = std::string(pid_file) + ".part";
-  windows_test::WriteWholeFile(partial, pids);
+  harness::WriteFile(partial, pids);
   MoveFileExA(partial.c_str(), pid_file, MOVEFILE_REPLACE_EXISTING);
   Sleep(INFINITE);
   return 0;
@@ -133,7 +133,7 @@ bool ProcessGone(DWORD pid, DWORD ms) {
 std::vector<DWORD> HangingPids(const std::filesystem::path& pid_file) {
   for (int tries = 0; tries < 2000 && !std::filesystem::exists(pid_file); ++tries) Sleep(10);
   std::vector<DWORD> pids;
-  std::string text = windows_test::ReadWholeFile(pid_file);
+  std::string text = harness::ReadFile(pid_file);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find_first_of(" \n", at);
@@ -155,7 +155,7 @@ TEST(PrinterFile, IsCreatedThenAppendedToRunAfterRun) {
     platform::EndPortPrintout();
     EXPECT_EQ(platform::ClosePrinterPort(PrinterWait::UpToTimeout), PrinterStatus::Ok);
   }
-  EXPECT_EQ(windows_test::ReadWholeFile(folder / L"printout.txt"), "first\r\nsecond\r\n");
+  EXPECT_EQ(harness::ReadFile(folder / L"printout.txt"), "first\r\nsecond\r\n");
 }
 
 // Two runs print to one file at the same time, byte by byte: each printout arrives whole.
@@ -185,7 +185,7 @@ TEST(PrinterFile, PrintoutsOfTwoProcessesArriveEachWhole) {
     expected_a += "A " + std::to_string(line) + "\r\n";
     expected_b += "B " + std::to_string(line) + "\r\n";
   }
-  const std::string file = windows_test::ReadWholeFile(folder / L"shared.txt");
+  const std::string file = harness::ReadFile(folder / L"shared.txt");
   EXPECT_TRUE(file == expected_a + expected_b || file == expected_b + expected_a) << file.substr(0, 400);
 }
 
@@ -210,7 +210,7 @@ TEST(PrinterFile, WaitsForAnotherRunsPrintoutAtMostTheTimeout) {
   CloseHandle(other);
   ASSERT_EQ(platform::OpenPrinterPort(), PrinterStatus::Ok);
   EXPECT_EQ(platform::WritePrinterByte('y', PrinterWait::No), PrinterStatus::Ok);
-  EXPECT_EQ(windows_test::ReadWholeFile(path), "y");  // readable while this printout holds it
+  EXPECT_EQ(harness::ReadFile(path), "y");  // readable while this printout holds it
 }
 
 // --- Names that are no printer -------------------------------------------------------------
@@ -229,14 +229,14 @@ TEST_P(MissingPrinter, IsUnavailableAndNothingIsMade) {
   std::filesystem::create_directories(folder / L"folder");
   wchar_t before[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, before);
-  SetCurrentDirectoryW(folder.path().c_str());
+  SetCurrentDirectoryW(folder.path.c_str());
   {
     PrinterEnvironment printer(GetParam().printer);
     EXPECT_EQ(platform::OpenPrinterPort(), PrinterStatus::Unavailable);
   }
   SetCurrentDirectoryW(before);
   std::vector<std::wstring> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) entries.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) entries.push_back(entry.path().filename());
   EXPECT_EQ(entries, std::vector<std::wstring>{L"folder"});
 }
 
@@ -310,7 +310,7 @@ TEST(PrinterSpooler, GetsThePrintoutOnItsInputAndEndsWell) {
   ASSERT_EQ(platform::OpenPrinterPort(), PrinterStatus::Ok);
   EXPECT_EQ(Print("spooled\r\n\f\r\n"), PrinterStatus::Ok);
   EXPECT_EQ(platform::ClosePrinterPort(PrinterWait::UpToTimeout), PrinterStatus::Ok);
-  EXPECT_EQ(windows_test::ReadWholeFile(copy), "spooled\r\n\f\r\n");
+  EXPECT_EQ(harness::ReadFile(copy), "spooled\r\n\f\r\n");
 }
 
 // A spooler that fails: a Fault, at the next byte once it has ended, and at the close.
