@@ -477,37 +477,43 @@ void ByteFigures(const std::string& dir, const std::string& reference, bool show
 
 // --- time and memory -----------------------------------------------------------------------
 
-// Start to the loading message on the terminal, against `tput clear` in the same runs.
+// The time from starting `options`' program in a pseudo-terminal until `shows` holds, in
+// milliseconds; -1 when it never does. A program that ends by itself is waited for, any
+// other is ended.
+double StartMs(const StartOptions& options, const std::function<bool(const PtyRun&)>& shows, bool ends) {
+  PtyRun run;
+  auto start = std::chrono::steady_clock::now();
+  if (!e2e::StartTool(run, options) || !e2e::WaitFor(run, [&] { return shows(run); })) return -1;
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (ends) e2e::WaitForExit(run);
+  return ms;
+}
+
+// Start to the loading message on the terminal, against `tput clear` started right after it
+// each time: the ratio is the median of the runs' own, which a machine busy with other work
+// moves far less than each time alone.
 void StartFigure(const std::string& dir) {
-  const int runs = 50;
-  std::vector<double> tool_ms, tput_ms;
+  const int runs = 300;
+  std::vector<double> tool_ms, tput_ms, ratios;
+  StartOptions tput = In(dir);
+  tput.binary = "/usr/bin/tput";
+  tput.arguments = {"clear"};
   for (int i = 0; i < runs; ++i) {
-    {
-      PtyRun run;
-      auto start = std::chrono::steady_clock::now();
-      if (!e2e::StartTool(run, In(dir))) break;
-      if (!e2e::WaitForRow(run, 1, "Loading program, please wait...")) break;
-      tool_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    {
-      PtyRun run;
-      StartOptions options = In(dir);
-      options.binary = "/usr/bin/tput";
-      options.arguments = {"clear"};
-      auto start = std::chrono::steady_clock::now();
-      if (!e2e::StartTool(run, options)) break;
-      if (!e2e::WaitFor(run, [&] { return run.output.find("\x1b[2J") != std::string::npos; })) break;
-      tput_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      e2e::WaitForExit(run);
-    }
+    double tool = StartMs(
+        In(dir), [](const PtyRun& run) { return e2e::RowText(run, 1) == "Loading program, please wait..."; }, false);
+    double clear = StartMs(
+        tput, [](const PtyRun& run) { return run.output.find("\x1b[2J") != std::string::npos; }, true);
+    if (tool < 0 || clear < 0) continue;
+    tool_ms.push_back(tool);
+    tput_ms.push_back(clear);
+    ratios.push_back(tool / clear);
   }
-  if (tool_ms.size() < runs / 2 || tput_ms.size() < runs / 2)
-    return Missing("start to the loading message", "runs failed");
-  double tool = Median(tool_ms), tput = Median(tput_ms);
-  Figure("start to the loading message (median)", tool, "ms", "<", 5, std::to_string(tool_ms.size()) + " runs");
-  char note[64];
-  std::snprintf(note, sizeof note, "tput clear median %.2f ms", tput);
-  Figure("  ... against tput clear in the same runs", tool / tput, "x", "<=", 2, note);
+  if (ratios.size() < runs / 2) return Missing("start to the loading message", "runs failed");
+  Figure("start to the loading message (median)", Median(tool_ms), "ms", "<", 5, std::to_string(ratios.size()) + " runs");
+  char note[96];
+  std::snprintf(note, sizeof note, "tput clear median %.2f ms; ratio of the medians %.2f", Median(tput_ms),
+                Median(tool_ms) / Median(tput_ms));
+  Figure("  ... against tput clear in the same runs", Median(ratios), "x", "<=", 1.2, note);
 }
 
 // CPU time of `pid` so far, in milliseconds, from the scheduler's own count.
@@ -546,7 +552,7 @@ void IdleFigures(const std::string& dir) {
     Figure("CPU time of a run with 10 s idle (getrusage)", whole_run_cpu, "ms", "<", 10);
   }
   long peak = peak_kb >= 0 ? peak_kb : run.usage.ru_maxrss;
-  Figure("peak resident memory", peak / 1024.0, "MB", "<", 4,
+  Figure("peak resident memory", peak / 1024.0, "MB", "<", 3,
          "ru_maxrss " + std::to_string(run.usage.ru_maxrss) + " kB");
 }
 
