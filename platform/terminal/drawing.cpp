@@ -31,8 +31,8 @@ bool PenSteps(const Renderer& r, int p, int target, std::string& out) {
     out += c.op;
     p = (p & (kBold | kBlink | kReverse)) | kDefaultPen;
   }
-  if (Fg(target) != Fg(p)) out += r.fg_seq[Fg(target)];
-  if (Bg(target) != Bg(p)) out += r.bg_seq[Bg(target)];
+  if (Fg(target) != Fg(p)) out += r.fg_seq.Get(Fg(target));
+  if (Bg(target) != Bg(p)) out += r.bg_seq.Get(Bg(target));
   if ((target & kBold) && !(p & kBold)) out += c.bold;
   if ((target & kBlink) && !(p & kBlink)) out += c.blink;
   if ((target & kReverse) && !(p & kReverse)) out += c.rev;
@@ -141,8 +141,8 @@ void SetScrollPen(Renderer& r) {
 // The attribute strings that turn the terminal's own pen into `pen`.
 std::string PenFromDefault(const Renderer& r, int pen) {
   std::string s;
-  if (Fg(pen) != kFgDefault) s += r.fg_seq[Fg(pen)];
-  if (Bg(pen) != kBgDefault) s += r.bg_seq[Bg(pen)];
+  if (Fg(pen) != kFgDefault) s += r.fg_seq.Get(Fg(pen));
+  if (Bg(pen) != kBgDefault) s += r.bg_seq.Get(Bg(pen));
   if (pen & kBold) s += r.caps.bold;
   if (pen & kBlink) s += r.caps.blink;
   if (pen & kReverse) s += r.caps.rev;

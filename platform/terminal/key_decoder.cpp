@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/background_colour.h"
 #include "platform/terminal/csi_fields.h"
@@ -32,7 +34,7 @@ Modifier ColumnOf(int mod) {
 }
 
 struct CapKey {
-  const char* cap;
+  std::string_view cap;
   NamedKey key;
   Modifier modifier;
 };
@@ -59,8 +61,17 @@ constexpr std::pair<const char*, NamedKey> kFixedForms[] = {
     {"\x1b[[A", kF1}, {"\x1b[[B", kF2}, {"\x1b[[C", kF3}, {"\x1b[[D", kF4}, {"\x1b[[E", kF5},
 };
 
-// The PC key a terminfo key capability stands for; false for capabilities not used.
-bool KeyOfCap(const std::string& cap, Key& key) {
+// The PC key a terminfo key capability stands for; false for capabilities not used. The
+// function keys, most of the capabilities, come first.
+bool KeyOfCap(std::string_view cap, Key& key) {
+  if (cap.size() >= 3 && cap.substr(0, 2) == "kf") {
+    int n = std::atoi(std::string(cap.substr(2)).c_str());
+    if (n < 1 || n > 63) return false;
+    // kf13 on are F1 to F12 again with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+    static constexpr Modifier kGroups[] = {kPlain, kShift, kCtrl, kCtrl, kAlt, kAlt};
+    key = NamedPcKey(NamedKeyAfter(kF1, (n - 1) % 12), kGroups[(n - 1) / 12]);
+    return true;
+  }
   if (cap == "kent") {
     key = Key{13, 0};
     return true;
@@ -70,14 +81,6 @@ bool KeyOfCap(const std::string& cap, Key& key) {
       key = NamedPcKey(ck.key, ck.modifier);
       return true;
     }
-  }
-  if (cap.size() >= 3 && cap.compare(0, 2, "kf") == 0) {
-    int n = std::atoi(cap.c_str() + 2);
-    if (n < 1 || n > 63) return false;
-    // kf13 on are F1 to F12 again with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
-    static constexpr Modifier kGroups[] = {kPlain, kShift, kCtrl, kCtrl, kAlt, kAlt};
-    key = NamedPcKey(NamedKeyAfter(kF1, (n - 1) % 12), kGroups[(n - 1) / 12]);
-    return true;
   }
   return false;
 }
@@ -410,17 +413,22 @@ void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
 
 void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
   d = KeyDecoder{};
-  for (const auto& [seq, id] : kFixedForms) d.table.emplace_back(seq, NamedPcKey(id, kPlain));
+  std::vector<std::pair<std::string, Key>> all;
+  all.reserve(std::size(kFixedForms) + caps.keys.size());
+  for (const auto& [seq, id] : kFixedForms) all.emplace_back(seq, NamedPcKey(id, kPlain));
   for (const auto& entry : caps.keys) {
     const auto& seq = entry.second;
     Key key;
     if (seq.size() < 2 || seq[0] != '\x1b' || !KeyOfCap(entry.first, key)) continue;
-    auto same = std::find_if(d.table.begin(), d.table.end(), [&](const auto& e) { return e.first == seq; });
-    if (same != d.table.end()) same->second = key;
-    else d.table.emplace_back(seq, key);
+    all.emplace_back(seq, key);
   }
-  std::sort(d.table.begin(), d.table.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Sorted by sequence; of capabilities with the same sequence the last one names the key.
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  d.table.reserve(all.size());
+  for (auto& entry : all) {
+    if (!d.table.empty() && d.table.back().first == entry.first) d.table.back() = std::move(entry);
+    else d.table.push_back(std::move(entry));
+  }
 }
 
 void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Input>& out) {

@@ -170,8 +170,10 @@ ScreenImage ViewAroundCursor(Renderer& r, const ScreenImage& image) {
 void SetColours(Renderer& r) {
   const TerminalCaps& c = r.caps;
   for (int a = 0; a < 256; ++a) r.rendered[a] = RenderedOf(c, static_cast<uint8_t>(a));
-  for (int i = 0; i < 16; ++i) r.fg_seq[i] = i < c.colors ? Expand(c.setaf, i) : std::string();
-  for (int i = 0; i < 8; ++i) r.bg_seq[i] = i < c.colors ? Expand(c.setab, i) : std::string();
+  r.fg_seq.cap = c.setaf;
+  r.fg_seq.values.assign(static_cast<size_t>(std::clamp(c.colors, 0, 16)), std::string());
+  r.bg_seq.cap = c.setab;
+  r.bg_seq.values.assign(static_cast<size_t>(std::clamp(c.colors, 0, 8)), std::string());
   // On the black screen an erase fills with black only where the terminal erases with the
   // current background; elsewhere FitBlackScreen leaves erasing out, and what a scroll
   // brings in is unknown.

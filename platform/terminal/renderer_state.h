@@ -54,8 +54,8 @@ struct Renderer {
   // Precomputed from caps (see InitRenderer): rendered attributes per PC attribute, the
   // colour strings, and lazily filled caches of expanded cursor moves and edits.
   uint16_t rendered[256] = {};
-  std::string fg_seq[16];
-  std::string bg_seq[8];
+  mutable ExpansionCache fg_seq;   // the colour strings by index, each made when first sent
+  mutable ExpansionCache bg_seq;   //   (making all of them cost a tenth of the start-up)
   std::string shape_seq[2];
   std::string short_sgr0;         // the reset without the character-set part nothing here changes
   CursorMoves moves;

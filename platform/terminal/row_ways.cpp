@@ -261,7 +261,8 @@ std::vector<uint8_t> BlankRowsBelow(const Renderer& r, const ScreenImage& image,
   for (int row = rows - 1; row > 0 && !r.edits.ed.empty(); --row) {
     const Cell* want = &image.cells[Index(r, row, 0)];
     const Cell* have = &r.shown[Index(r, row, 0)];
-    bool blank = std::all_of(want, want + cols, [&](Cell c) { return IsDefaultBlank(r, c); });
+    bool same = r.row_known[static_cast<size_t>(row)] && std::equal(want, want + cols, have);
+    bool blank = !same && std::all_of(want, want + cols, [&](Cell c) { return IsDefaultBlank(r, c); });
     bool shown_blank = r.row_known[static_cast<size_t>(row)] &&
                        std::all_of(have, have + cols, [&](Cell c) { return IsDefaultBlank(r, c); });
     below[static_cast<size_t>(row - 1)] = below[static_cast<size_t>(row)] || (blank && !shown_blank);
