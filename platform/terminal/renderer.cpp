@@ -14,13 +14,16 @@
 namespace platform {
 namespace {
 
-// Clears the terminal (and puts its scroll region back if a size change asked for it).
+// Clears the terminal, the scroll region set to the text's rows first.
 void StartRepaint(Renderer& r) {
   const TerminalCaps& c = r.caps;
-  if (r.reset_region || r.region_bottom >= 0) {
-    if (!c.csr.empty()) r.out += Expand(c.csr, 0, r.term_height - 1);
+  // The scroll region is the rows the text scrolls in, all but the last, set here once for
+  // every later scroll; before the clear, whose home puts the cursor where it knows it.
+  const int text_bottom = !c.csr.empty() && !c.clear.empty() && r.height >= 3 ? r.height - 2 : -1;
+  if (r.reset_region || r.region_bottom != text_bottom) {
+    if (!c.csr.empty()) r.out += Expand(c.csr, 0, text_bottom >= 0 ? text_bottom : r.term_height - 1);
     r.reset_region = false;
-    r.region_bottom = -1;
+    r.region_bottom = text_bottom;
     r.cur_row = r.cur_col = -1;
     r.wrap_pending = false;
   }
@@ -88,8 +91,9 @@ bool RowUnchanged(const Renderer& r, const ScreenImage& image, int row) {
 }
 
 // The insert cursor on a terminal with one cursor shape is the cell under it in reverse
-// video: before anything else is drawn, that cell goes back to its own look (unless it
-// stays as it is), and it is reversed again at the cursor's new place after.
+// video: before anything else is drawn, that cell goes to its own look (unless it stays as
+// it is) — to the image's, where no row scrolls, so that a cell typed over is written once —
+// and it is reversed again at the cursor's new place after.
 void UnreverseCell(Renderer& r, const ScreenImage& image) {
   if (r.reversed_row < 0) return;
   int row, col;
@@ -100,15 +104,19 @@ void UnreverseCell(Renderer& r, const ScreenImage& image) {
     return;
   int at_row = r.reversed_row, at_col = r.reversed_col;
   r.reversed_row = r.reversed_col = -1;
-  PutCell(r, at_row, at_col, r.shown[Index(r, at_row, at_col)]);
+  const size_t at = Index(r, at_row, at_col);
+  PutCell(r, at_row, at_col, image.scrolled == 0 ? image.cells[at] : r.shown[at]);
 }
-// Shows the insert cursor as the cell under it in reverse video, where that is its look.
+// Shows the insert cursor as the cell under it in reverse video, where that is its look; the
+// pen then goes back to what it was, as the next frame's text wants it.
 void ReverseCell(Renderer& r, const ScreenImage& image) {
   if (!r.reverse_cursor || !image.cursor_visible || !image.cursor_half_block || r.reversed_row >= 0) return;
   int row, col;
   CursorCell(r, image, row, col);
   Cell cell = r.shown[Index(r, row, col)];
+  const int pen = r.pen;
   PutCell(r, row, col, cell, r.rendered[cell.attr] | kReverse);
+  if (pen >= 0) SetPen(r, pen);
   r.reversed_row = row;
   r.reversed_col = col;
 }

@@ -175,15 +175,16 @@ void InsertGlyphs(Renderer& r, const RowChange& c) {
 void EraseFromFirstChange(Renderer& r, const RowChange& c) { EraseToEnd(r, c.row, c.first, c.width); }
 
 // Whether a way may pay for row `c`: the changed cells alone always may; erasing first where
-// more cells must become blank than the erase costs; a shift where it brings more cells
-// right than its edit costs (a byte each at least otherwise), on a terminal that has it.
+// as many cells must become blank as the erase costs or more (it leaves the cursor at the
+// first, which may save the move back); a shift where it brings more cells right than its
+// edit costs (a byte each at least otherwise), on a terminal that has it.
 bool Always(Renderer&, const RowChange&) { return true; }
 bool ErasingMayPay(Renderer& r, const RowChange& c) {
   if (r.edits.el.empty()) return false;
   const Cell* have = &r.shown[Index(r, c.row, 0)];
   int blanks = 0;
   for (int k = c.first; k < c.width; ++k) blanks += IsDefaultBlank(r, c.want[k]) && !Same(r, c.want[k], have[k]);
-  return blanks > static_cast<int>(r.edits.el.size());
+  return blanks >= static_cast<int>(r.edits.el.size());
 }
 bool DeletingMayPay(Renderer& r, const RowChange& c) {
   if (c.deleted == 0 || !RowsEndAtTheMargin(r) || !InScrollRegion(r, c.row)) return false;
@@ -224,7 +225,7 @@ void DrawRowWay(Renderer& r, const RowChange& c, const RowWay& way) {
 
 }  // namespace
 
-void DrawRowAs(Renderer& r, int row, const Cell* want, int width) {
+void DrawRowAs(Renderer& r, int row, const Cell* want, int width, NextPlace next) {
   bool known = r.row_known[static_cast<size_t>(row)] != 0;
   const Cell* have = &r.shown[Index(r, row, 0)];
   if (known && std::equal(want, want + width, have)) return;
@@ -243,8 +244,9 @@ void DrawRowAs(Renderer& r, int row, const Cell* want, int width) {
   for (size_t k = 0; k < count; ++k) {
     if (k > 0) BackToRow(r, row, before);
     DrawRowWay(r, change, *ways[k]);
-    if (r.out.size() - start < best_size) {
-      best_size = r.out.size() - start;
+    size_t size = r.out.size() - start + (next.row >= 0 ? MoveString(r, next.row, next.col).size() : 0);
+    if (size < best_size) {
+      best_size = size;
       best = MarkRow(r, row, start);
     }
   }
@@ -293,12 +295,30 @@ void EraseBelow(Renderer& r, int row, int col, int rows) {
   if (r.reversed_row >= 0 && Index(r, r.reversed_row, r.reversed_col) >= from) r.reversed_row = r.reversed_col = -1;
 }
 
+// For each row, where the cursor goes after it: the first change of the next row that the
+// terminal does not show as the image has it, or after the last such the image's cursor.
+std::vector<NextPlace> NextPlaces(const Renderer& r, const ScreenImage& image, int rows, int cols) {
+  std::vector<NextPlace> next(static_cast<size_t>(rows));
+  NextPlace after;
+  if (image.cursor_visible) CursorCell(r, image, after.row, after.col);
+  for (int row = rows - 1; row >= 0; --row) {
+    next[static_cast<size_t>(row)] = after;
+    const Cell* want = &image.cells[Index(r, row, 0)];
+    const Cell* have = &r.shown[Index(r, row, 0)];
+    if (r.row_known[static_cast<size_t>(row)] && std::equal(want, want + cols, have)) continue;
+    int first = 0;
+    while (r.row_known[static_cast<size_t>(row)] && first < cols && Same(r, want[first], have[first])) ++first;
+    if (first < cols) after = NextPlace{row, first};
+  }
+  return next;
+}
+
 // Draws rows `from`.. of `image`; false as soon as more than `limit` bytes are built.
-bool DrawRowsFrom(Renderer& r, const ScreenImage& image, int from, size_t limit) {
+bool DrawRowsFrom(Renderer& r, const ScreenImage& image, int from, size_t limit, const std::vector<NextPlace>& next) {
   int rows = std::min(r.height, r.term_height);
   int cols = std::min(r.width, r.term_width);
   for (int row = from; row < rows; ++row) {
-    DrawRowAs(r, row, &image.cells[Index(r, row, 0)], cols);
+    DrawRowAs(r, row, &image.cells[Index(r, row, 0)], cols, next[static_cast<size_t>(row)]);
     if (r.out.size() > limit) return false;
   }
   return true;
@@ -310,6 +330,7 @@ bool DrawRows(Renderer& r, const ScreenImage& image, size_t limit) {
   int rows = std::min(r.height, r.term_height);
   int cols = std::min(r.width, r.term_width);
   const std::vector<uint8_t> blank_below = BlankRowsBelow(r, image, rows, cols);
+  const std::vector<NextPlace> next = NextPlaces(r, image, rows, cols);
   FrameMark erased;
   bool have_erased = false;
   for (int row = 0; row < rows; ++row) {
@@ -317,14 +338,14 @@ bool DrawRows(Renderer& r, const ScreenImage& image, size_t limit) {
     if (EraseBelowMayPay(r, image, row, cols, blank_below[static_cast<size_t>(row)] != 0, first)) {
       FrameMark here = MarkFrame(r);
       EraseBelow(r, row, first, rows);
-      if (DrawRowsFrom(r, image, row, limit)) {
+      if (DrawRowsFrom(r, image, row, limit, next)) {
         limit = r.out.size();
         erased = MarkFrame(r);
         have_erased = true;
       }
       BackToFrame(r, std::move(here));
     }
-    DrawRowAs(r, row, &image.cells[Index(r, row, 0)], cols);
+    DrawRowAs(r, row, &image.cells[Index(r, row, 0)], cols, next[static_cast<size_t>(row)]);
     if (r.out.size() > limit) {
       if (have_erased) BackToFrame(r, std::move(erased));
       return have_erased;

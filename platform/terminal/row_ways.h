@@ -11,8 +11,15 @@
 
 namespace platform {
 
-// Brings terminal row `row` to `want` (its first `width` cells) by the cheapest way.
-void DrawRowAs(Renderer& r, int row, const Cell* want, int width);
+// Where the cursor goes after a row is drawn, so that of two ways the one that leaves it
+// nearer costs less; row -1: not known.
+struct NextPlace {
+  int row = -1, col = 0;
+};
+
+// Brings terminal row `row` to `want` (its first `width` cells) by the cheapest way, the
+// move on to `next` counted in.
+void DrawRowAs(Renderer& r, int row, const Cell* want, int width, NextPlace next = {});
 // Draws every row the terminal shows of `image`; false (and given up) as soon as more than
 // `limit` bytes are built, when a cheaper way is already known.
 bool DrawRows(Renderer& r, const ScreenImage& image, size_t limit = kNoLimit);

@@ -787,6 +787,69 @@ TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
   for (const Budget& b : kBudgets) ExpectWithinBudget(caps, b);
 }
 
+// An edit of a long entry (the second of the tool's own runs above), on one description:
+// the strings its frame must and must not hold, and its bytes at most.
+struct EditCase {
+  const char* what;
+  const char* term;
+  bool black_screen;
+  size_t step;  // 1-based, as the scripted test counts them
+  std::vector<std::string> holds, lacks;
+  size_t at_most;
+};
+
+// Characters are deleted and inserted in place, and the rest of the screen erased, where the
+// description has the strings and they pay: on each row the tail crosses only what moves in
+// or out at its ends is written. Where the description lacks them the rows are written again
+// (vt100), and on the black screen without bce nothing is erased (what it would leave is the
+// terminal's own background) while what a shift brings in is written at once.
+TEST(RendererEdits, InPlaceWhereTheDescriptionHasThemAndTheyPay) {
+  const std::string dch = "\x1b[P", ed = "\x1b[J";
+  const EditCase kCases[] = {
+      // what (the bytes: on each row dch or ich, the cell carried at its end, CR LF between)
+      //                                           term            black  step holds          lacks  at most
+      {"Del at a 3-row entry's start",             "xterm-256color", false, 4, {dch, dch, dch}, {}, 32},
+      {"Backspace inside its first row",           "xterm-256color", false, 6, {dch, dch, dch}, {}, 33},
+      {"a character inserted at its start",        "xterm-256color", false, 14, {"\x1b[1@"}, {}, 26},
+      {"a tab inserted",                           "xterm-256color", false, 17, {"\x1b[8@"}, {}, 32},
+      {"the rest deleted (Ctrl+E)",                "xterm-256color", false, 24, {ed}, {}, 3},
+      {"the entry cleared",                        "xterm-256color", false, 25, {ed}, {}, 10},
+      {"a character inserted at its start",        "linux",          false, 14, {"\x1b[@"}, {}, 23},
+      {"Del at a 3-row entry's start",             "screen",         false, 4, {dch, dch, dch}, {}, 32},
+      {"Del at a 3-row entry's start",             "screen",         true,  4, {dch, dch, dch}, {}, 38},
+      {"the entry cleared",                        "screen",         true,  25, {}, {ed, "\x1b[K"}, 68},
+      {"Del at a 3-row entry's start",             "vt100",          false, 4, {}, {dch}, 211},
+  };
+  for (const EditCase& c : kCases) {
+    TerminalCaps caps = Named(c.term);
+    caps.black_screen = c.black_screen;
+    platform::Renderer renderer;
+    platform::InitRenderer(renderer, caps, 80, 25);
+    Emulator emulator(25, 80);
+    ScreenImage image = BlankImage(80, 25);
+    const Script script = ToolScripts().at(3);
+    for (size_t i = 0; i < c.step; ++i) {
+      script.steps.at(i)(image);
+      renderer.out.clear();
+      platform::RenderFrame(renderer, image);
+      emulator.Feed(renderer.out);
+    }
+    std::string where = std::string(c.what) + " on " + c.term + (c.black_screen ? " black screen" : "");
+    ExpectShows(emulator, image, renderer.caps, where, Window{25, 80, 0, 0, renderer.reverse_cursor});
+    size_t at = 0;
+    for (const std::string& part : c.holds) {
+      at = renderer.out.find(part, at);
+      EXPECT_NE(at, std::string::npos) << where << ": " << Printable(renderer.out);
+      if (at == std::string::npos) break;
+      at += part.size();
+    }
+    for (const std::string& part : c.lacks) {
+      EXPECT_EQ(renderer.out.find(part), std::string::npos) << where << ": " << Printable(renderer.out);
+    }
+    EXPECT_LE(renderer.out.size(), c.at_most) << where << ": " << Printable(renderer.out);
+  }
+}
+
 // On screen's black screen (no bce: a scroll brings in rows of the terminal's own
 // background; no REP) the frames that scroll still scroll, and pay for writing each row
 // brought in in full; without scrolling each would cost a thousand bytes and more. The
