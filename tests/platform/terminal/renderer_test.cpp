@@ -787,6 +787,62 @@ TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
   for (const Budget& b : kBudgets) ExpectWithinBudget(caps, b);
 }
 
+// An address in column 1 leaves the column out (CSI 20 H, one byte less than CSI 20 ; 1 H and
+// than a carriage return and CSI 19 B), where the address is CSI row ; column H and home CSI H.
+TEST(RendererMoves, AnAddressInColumnOneLeavesTheColumnOut) {
+  for (const char* term : {"xterm-256color", "screen", "linux", "vt100"}) {
+    platform::Renderer renderer;
+    platform::InitRenderer(renderer, Named(term), 80, 25);
+    ScreenImage image = BlankImage(80, 25);
+    Put(image, 1, 1, std::string(39, 'x'), 7);
+    Cursor(image, 1, 40, true);
+    platform::RenderFrame(renderer, image);
+    renderer.out.clear();
+    Put(image, 20, 1, "y", 7);
+    platform::RenderFrame(renderer, image);
+    EXPECT_EQ(renderer.out.substr(0, 6), "\x1b[20Hy") << term << ": " << Printable(renderer.out);
+  }
+}
+
+// The cursor shown again after being hidden: where cnorm's other parts are only the cursor's
+// shape that the renderer keeps track of (screen's very visible cursor, mode 34, is its insert
+// shape), only the part that undoes civis goes out, and back from the insert shape only the
+// part that undoes it; elsewhere cnorm whole (xterm's CSI ? 12 l is no shape the renderer
+// sends, tmux's mode 34 neither: it shapes the cursor by Ss). The first show is always whole.
+TEST(RendererCursor, ShownAgainWithOnlyWhatChangedWhereTheRestIsTheTrackedShape) {
+  struct Case {
+    const char* term;
+    std::string first, again, overwrite;  // the first show, after civis, from insert back
+  };
+  const Case kCases[] = {
+      // term            first show                  again after civis        insert to overwrite
+      {"screen",         "\x1b[34h\x1b[?25h",      "\x1b[?25h",            "\x1b[34h"},
+      {"xterm-256color", "\x1b[?12l\x1b[?25h",     "\x1b[?12l\x1b[?25h",  "\x1b[4 q"},
+      {"tmux-256color",  "\x1b[34h\x1b[?25h",      "\x1b[34h\x1b[?25h",   "\x1b[4 q"},
+  };
+  for (const Case& c : kCases) {
+    platform::Renderer renderer;
+    platform::InitRenderer(renderer, Named(c.term), 80, 25);
+    ScreenImage image = BlankImage(80, 25);
+    auto frame = [&](bool visible, bool insert) {
+      Cursor(image, 6, 10, visible, insert);
+      renderer.out.clear();
+      platform::RenderFrame(renderer, image);
+      return renderer.out;
+    };
+    EXPECT_NE(frame(true, false).find(c.first), std::string::npos) << c.term;
+    EXPECT_NE(frame(false, false).find(Named(c.term).civis), std::string::npos) << c.term;
+    std::string again = frame(true, false);
+    EXPECT_EQ(again.substr(again.size() - c.again.size()), c.again) << c.term << ": " << Printable(again);
+    if (c.first != c.again) {
+      EXPECT_EQ(again.find(c.first), std::string::npos) << c.term << ": " << Printable(again);
+    }
+    frame(true, true);
+    std::string overwrite = frame(true, false);
+    EXPECT_EQ(overwrite, c.overwrite) << c.term << ": " << Printable(overwrite);
+  }
+}
+
 // An edit of a long entry (the second of the tool's own runs above), on one description:
 // the strings its frame must and must not hold, and its bytes at most.
 struct EditCase {
