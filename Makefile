@@ -1,9 +1,11 @@
 # Thin front for the CMake build: `make run` starts the tool on the shipped data,
 # `make test` builds and runs every test, `make bench` runs the benchmarks,
 # `make install` and `make package` install it or make its Debian package, `make uninstall`
-# removes an install, `make windows` cross-builds it for Windows.
+# removes an install, `make windows` cross-builds it for Windows, `make web` builds the page
+# and the tool for node.
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
+WEB_BUILD ?= build-web
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -12,8 +14,17 @@ CMAKE_FLAGS ?=
 # WINDOWS=off leaves them out.
 WINDOWS ?= auto
 WINE := $(if $(filter off,$(WINDOWS)),,$(shell command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null))
+# The web build and its tests (its unit tests under node, the node build's comparison with
+# this one, the page's in headless Chromium) join `make test` where emcc (and, for the page's,
+# Chromium) are installed; WEB=off leaves them out.
+WEB ?= auto
+EMCC := $(if $(filter off,$(WEB)),,$(shell command -v emcc))
+CHROMIUM := $(if $(filter off,$(WEB)),,$(shell command -v chromium || command -v chromium-browser))
+# The labels of the tests a run leaves out, as one ctest -LE pattern.
+empty :=
+LEFT_OUT := $(subst $(empty) $(empty),|,$(strip $(if $(filter off,$(WINDOWS)),wine) $(if $(filter off,$(WEB)),web)))
 
-.PHONY: all deps configure run test bench clean install uninstall package data icon picture windows windows-test
+.PHONY: all deps configure run test bench clean install uninstall package data icon picture windows windows-test web web-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,14 +43,25 @@ run: all
 	@DESTDIR= cmake --install $(BUILD) --prefix "$(abspath $(BUILD))/stage" > /dev/null
 	@"$(abspath $(BUILD))/stage/bin/nestmate"; status=$$?; [ $$status -eq 0 ] || [ $$status -eq 255 ]
 
-# The Windows build comes first: the tmux bench's tests in $(BUILD) run its programs. With
-# WINDOWS=off those tests (labelled wine) are left out with it.
-test: all $(if $(WINE),windows)
-	./scripts/run-tests $(BUILD) $(JOBS) $(if $(filter off,$(WINDOWS)),-LE wine)
+# The Windows and web builds come first: the tmux bench's tests and the batch comparisons in
+# $(BUILD) run their programs. With WINDOWS=off those tests (labelled wine) are left out with
+# it, and with WEB=off those labelled web.
+test: all $(if $(WINE),windows) $(if $(EMCC),web)
+	./scripts/run-tests $(BUILD) $(JOBS) $(if $(LEFT_OUT),-LE '$(LEFT_OUT)')
 ifneq ($(WINE),)
 	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
 else ifneq ($(WINDOWS),off)
 	@echo "note: no wine here, so the Windows tests did not run (scripts/install-deps --windows installs it)"
+endif
+ifneq ($(EMCC),)
+	./scripts/run-tests $(WEB_BUILD) $(JOBS)
+ifneq ($(CHROMIUM),)
+	./scripts/run-web-tests $(WEB_BUILD) $(BUILD)
+else
+	@echo "note: no chromium here, so the page's tests did not run (scripts/install-deps --web installs it)"
+endif
+else ifneq ($(WEB),off)
+	@echo "note: no emcc here, so the web build and its tests did not run (scripts/install-deps --web installs them)"
 endif
 
 bench: all
@@ -85,6 +107,20 @@ windows:
 # Runs the Windows build's tests under wine, as ctest runs the native ones.
 windows-test: windows
 	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
+
+# Builds the web machine with emscripten into $(WEB_BUILD): nestmate.html, the page (one
+# file to open from disk or any static server), nestmate.js, the tool for node, and the unit
+# tests that run under node.
+web:
+	@./scripts/install-deps --web
+	@[ -f $(WEB_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WEB_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Runs the web build's unit tests under node, and the page's tests in headless Chromium.
+web-test: web all
+	./scripts/run-tests $(WEB_BUILD) $(JOBS)
+	./scripts/run-web-tests $(WEB_BUILD) $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -46,3 +46,11 @@ std::string DataFilePath() {
   if (installed.empty() || Absent(installed)) return kDataFileName;
   return installed;
 }
+
+DataFileChoice DataFileToRead() {
+  const std::string name = DataFilePath();
+  std::error_code unknown;  // no current directory to be had: the name as it is
+  std::filesystem::path full = std::filesystem::absolute(PathOf(name), unknown);
+  if (unknown) full = PathOf(name);
+  return {NameOf(full.lexically_normal()), !Absent(name)};
+}

@@ -13,3 +13,11 @@ std::string DataFilePath();
 // The installed data file of the running executable (<bindir>/../share/nestmate/nestmate.dat
 // by default); empty when the executable's own path cannot be had.
 std::string InstalledDataPath();
+
+// The data file a run started now, in this directory, would read (DataFilePath), as a full
+// path, and whether anything stands there: when nothing does, the run reports the file missing.
+struct DataFileChoice {
+  std::string path;
+  bool present = false;
+};
+DataFileChoice DataFileToRead();

@@ -3,9 +3,18 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
-// Acts on the command line: the exit status when the run ends here (help or version shown,
-// or an argument refused), nothing when the tool is to start. `environment_help` is the
-// help's list of the environment variables the platform reads.
-std::optional<int> EndOnOptions(int argc, char** argv, std::string_view environment_help);
+// What the platform brings to the command line: the help's list of the environment variables
+// it reads, and its own ways of asking for help beside -h and --help.
+struct PlatformOptions {
+  std::string_view environment_help;
+  std::vector<std::string_view> help_options;
+};
+
+// Acts on the command line's `arguments` (after the program's name, in UTF-8): the exit
+// status when the run ends here (help or version shown, or an argument refused), nothing
+// when the tool is to start.
+std::optional<int> EndOnOptions(const std::vector<std::string>& arguments, const PlatformOptions& platform);

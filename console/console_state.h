@@ -62,6 +62,8 @@ struct InputReadAhead {
   std::array<uint8_t, 4096> bytes{};
   size_t next = 0;
   size_t filled = 0;
+  bool line_feed_read = false;        // some byte read so far was a line feed
+  bool carriage_return_read = false;  //   ... or a carriage return, which ends an entry
 };
 
 inline constexpr int kLowestFileNumber = 1;

@@ -6,6 +6,17 @@
 #include <cstdint>
 #include <limits>
 
+// std::bit_cast: `from`'s bits as a `To`. The browser build's standard library has none; the
+// compilers' built-in it stands on is the same operation.
+template <class To, class From>
+constexpr To BitCast(const From& from) {
+#ifdef __cpp_lib_bit_cast
+  return std::bit_cast<To>(from);
+#else
+  return __builtin_bit_cast(To, from);
+#endif
+}
+
 // value = significand * 2^exponent; the significand of a nonzero value has its top bit set.
 struct ExtendedReal {
   uint64_t significand = 0;
@@ -61,11 +72,11 @@ constexpr double RoundToDouble(ExtendedReal x) {
     if (biased >= 2 * kExponentBias + 1) return std::numeric_limits<double>::infinity();
     const uint64_t bits = (static_cast<uint64_t>(biased) << kFractionBits) |
                           (mantissa & ((uint64_t{1} << kFractionBits) - 1));
-    return std::bit_cast<double>(bits);
+    return BitCast<double>(bits);
   }
   // Subnormal: count in units of 2^-1074; a carry into bit 52 is the smallest normal's encoding.
   const int shift = -(x.exponent + kExponentBias + kFractionBits - 1);
   if (shift > 64) return 0.0;  // below half the smallest subnormal
   const uint64_t bits = static_cast<uint64_t>(RoundOffLowBits(x.significand, shift));
-  return std::bit_cast<double>(bits);
+  return BitCast<double>(bits);
 }

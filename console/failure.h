@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#if __has_include(<source_location>)  // the browser build's standard library has none
 #include <source_location>
+#endif
 #include <string_view>
 
 enum class ErrorCode : uint8_t {

@@ -2,6 +2,7 @@
 // read ahead in blocks, with a break on the keyboard looked for whenever the input waits.
 #include "console/key_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,14 @@ using platform::Key;
 namespace scan = platform::scan;
 
 InputReadAhead& input = console.read_ahead;  // this file's part of the console's state
+
+// Notes which line ends the bytes just read hold.
+void NoteLineEnds() {
+  const auto* first = input.bytes.data();
+  const auto* last = first + input.filled;
+  input.line_feed_read = input.line_feed_read || std::find(first, last, '\n') != last;
+  input.carriage_return_read = input.carriage_return_read || std::find(first, last, '\r') != last;
+}
 
 // Whether the keys come from standard input: it is not the console.
 bool FromStdin() { return !InputIsConsole(); }
@@ -49,6 +58,7 @@ std::optional<Key> NextStdinKey() {
     if (got == platform::kInputInterrupted) continue;
     input.next = 0;
     input.filled = got > 0 ? static_cast<size_t>(got) : 0;
+    NoteLineEnds();
     if (got <= 0) return std::nullopt;
   }
   return KeyOfByte(input.bytes[input.next++]);
@@ -102,3 +112,5 @@ void TakeWaitingEntryKey() {
   Key taken;
   TakeKey(taken);
 }
+
+bool InputHadOnlyLineFeeds() { return input.line_feed_read && !input.carriage_return_read; }

@@ -16,3 +16,6 @@ std::optional<platform::Key> NextEntryKey(bool insert_mode);
 std::optional<platform::Key> WaitingEntryKey();
 // Takes the key that WaitingEntryKey gave.
 void TakeWaitingEntryKey();
+// Whether redirected standard input has held line feeds and not one carriage return, as a
+// file with Unix line ends does: none of its lines ever ends an entry.
+bool InputHadOnlyLineFeeds();

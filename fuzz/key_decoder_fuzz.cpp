@@ -1,8 +1,9 @@
 // key_decoder_fuzz.cpp: libFuzzer target: any bytes a terminal (or a paste, or whatever writes
 // to it) can send, through the key decoder and the keyboard protocol's decoder, for four
-// terminal descriptions. The keys must not depend on how the bytes are split into reads, the
-// bytes held back stay bounded, the decoder is fresh after the Esc wait, and every key that
-// types a character lands on the screen as one printable glyph.
+// terminal descriptions, with the tool's questions open or not. The keys must not depend on
+// how the bytes are split into reads, the bytes held back stay bounded, the decoder is fresh
+// after the Esc wait (and an answer's silence), and every key that types a character lands
+// on the screen as one printable glyph.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,15 +61,6 @@ std::vector<size_t> ReadLengths(uint8_t seed, size_t total) {
   return lengths;
 }
 
-// Whether `held` is the start of a terminal's answer to an OSC question (`ESC ] number ;`),
-// which no user types and which the decoder keeps waiting for past the Esc wait.
-bool IsAnswerBegun(const std::string& held) {
-  size_t i = 2;
-  if (held.size() < 4 || held.compare(0, 2, "\x1b]") != 0) return false;
-  while (i < held.size() && held[i] >= '0' && held[i] <= '9') ++i;
-  return i > 2 && i < held.size() && held[i] == ';';
-}
-
 // Decodes `stream` cut at `lengths` (one read when empty), with no Esc wait between the
 // reads and one at the end; checks what is held back after every read.
 std::vector<Input> Decode(const platform::KeyDecoder& fresh, const std::string& stream,
@@ -79,14 +71,15 @@ std::vector<Input> Decode(const platform::KeyDecoder& fresh, const std::string& 
   size_t at = 0;
   for (size_t n : lengths) {
     platform::DecodeKeys(decoder, bytes + at, n, inputs);
-    Require(decoder.pending.size() <= kHeldBackLimit);
+    Require(decoder.pending.size() <= kHeldBackLimit && decoder.answer.text.size() <= kHeldBackLimit);
     at += n;
   }
   if (at < stream.size()) platform::DecodeKeys(decoder, bytes + at, stream.size() - at, inputs);
   platform::FlushPendingKeys(decoder, inputs);
-  Require(!platform::KeyPending(decoder) || IsAnswerBegun(decoder.pending));
-  // After the Esc wait nothing of the stream lingers but a terminal's answer begun (which
-  // a control key breaks off): Enter is Enter again.
+  Require(!platform::KeyPending(decoder));
+  // After the Esc wait nothing of the stream lingers but a terminal's answer begun, which
+  // its silence drops: Enter is Enter again.
+  if (platform::AnswerPending(decoder)) platform::DropCutShortAnswer(decoder);
   std::vector<Input> after;
   const uint8_t enter = 13;
   platform::DecodeKeys(decoder, &enter, 1, after);
@@ -144,8 +137,8 @@ void CheckInputs(const std::vector<Input>& inputs, size_t stream_size) {
 
 }  // namespace
 
-// The first byte picks the terminal, the second seeds the cuts between reads; the rest is
-// what the terminal sent.
+// The first byte picks the terminal (and, by its bit 2, whether the tool's questions are
+// open), the second seeds the cuts between reads; the rest is what the terminal sent.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   static const bool screen_ready = [] {
@@ -153,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)screen_ready;
-  const platform::KeyDecoder& fresh = DecoderFor(data[0]);
+  platform::KeyDecoder fresh = DecoderFor(data[0]);
+  if ((data[0] & 4) != 0) platform::ExpectAnswers(fresh);
   const std::string stream(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::vector<Input> whole = Decode(fresh, stream, {});
   CheckInputs(whole, stream.size());

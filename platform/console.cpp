@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/printer_device.h"
 #include "platform/standard_streams.h"
 
 namespace platform {
@@ -153,6 +154,7 @@ void RingBell() {
 
 void EndOnHangup() {
   GiveBackConsole();
+  EndSpoolerAtLastDitch();
   FlushOutput();
   ExitNow(kHangupStatus);
 }

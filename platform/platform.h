@@ -3,14 +3,15 @@
 // redirected standard input and output, the wait for input, the clock, the printer port, the
 // data file, and the process's end. One header, no system header in it. What every machine
 // shares is written once beside it: the console's take-over sequence and frames (console.h),
-// the standard streams (standard_streams.h), the printer timeout (printer_port.h), the
-// hand-out of a wait's inputs, and the terminal engine in platform/terminal/; below them
-// each machine gives only its primitives, in a folder of its own (platform/posix/,
-// platform/windows/), so that console/ and app/ build unchanged on another. The state behind
-// the seam: console.h's ConsoleState and emergency give-back, standard_streams.h's
-// StandardStreams, and each machine's in its console.h (and POSIX's signals.h). Names cross
-// it in UTF-8. Failures come back as classes of the seam's own, which the console services
-// name as errors; every wait but the one for a key has an end.
+// the standard streams (standard_streams.h), the printer port's policy (printer_port.h, over
+// the primitives of printer_device.h), the hand-out of a wait's inputs, and the terminal
+// engine in platform/terminal/; below them each machine gives only its primitives, in a
+// folder of its own (platform/posix/, platform/windows/), so that console/ and app/ build
+// unchanged on another. The state behind the seam: console.h's ConsoleState and emergency
+// give-back, standard_streams.h's StandardStreams, printer_port.h's PrinterPort, and each
+// machine's in its console.h (and POSIX's signals.h). Names cross it in UTF-8. Failures come
+// back as classes of the seam's own, which the console services name as errors; every wait
+// but the one for a key has an end.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +66,17 @@ std::string ExecutablePath();
 // The help's list of the environment variables this platform's tool reads, with their
 // defaults, and where its manual is: each platform has its own printer names and settings.
 std::string_view EnvironmentHelp();
+// This platform's own ways of asking for help, beside -h and --help (/? and -? on Windows).
+std::vector<std::string_view> HelpOptions();
+// The command line's arguments after the program's name, in UTF-8 as the user typed them (on
+// Windows read from the wide command line: the narrow `argv` holds the code page's guess).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// The standard stream a text of the command line's answers goes to.
+enum class TextStream : uint8_t { kOutput, kError };
+// Writes all of `text` (UTF-8) to standard output or error and flushes it: to a console as
+// the characters it names, whatever the console's code page; elsewhere as its very bytes.
+// False when the stream refuses it, errno then saying why.
+bool WriteText(TextStream stream, std::string_view text);
 
 // --- The frame out ----------------------------------------------------------------------
 
@@ -140,7 +152,9 @@ enum class PrinterWait : uint8_t { No, UpToTimeout };
 PrinterStatus OpenPrinterPort();
 // Hands one byte to the open port with one write. A printout shared with other runs (a
 // file) is held for this run from its first byte until EndPortPrintout, so that printouts
-// never mix. A spooler that has already ended in failure is a Fault here.
+// never mix; before that first byte, a file that its name no longer names (deleted, renamed,
+// replaced) is let go and the name opened anew. A spooler that has already ended in failure
+// is a Fault here.
 PrinterStatus WritePrinterByte(uint8_t byte, PrinterWait wait);
 // The printout so far is whole: what held it for this run is let go. Sends nothing.
 void EndPortPrintout();
@@ -148,7 +162,9 @@ void EndPortPrintout();
 // at most the timeout after its input was closed: Ok when it ended well, Fault when it failed
 // or was killed, Timeout when it did not end, in which case it (with everything it started)
 // is ended. Busy, with PrinterWait::No, while the spooler still runs. After a timeout of the
-// port the spooler is ended at once. The port is closed after any answer but Busy.
+// port the spooler is ended at once. The port is closed after any answer but Busy. A run
+// that ends without it (a signal, a hangup) still has its spooler ended, by the machine.
+// The policy of these four is written once, in printer_port.cpp.
 PrinterStatus ClosePrinterPort(PrinterWait wait);
 
 // --- The data file ----------------------------------------------------------------------

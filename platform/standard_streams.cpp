@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/printer_device.h"
 
 namespace platform {
 namespace {
@@ -16,11 +17,12 @@ constexpr int kRefusedStatus = 255;
 StandardStreams streams;
 
 // Standard output refused the run's bytes: the run ends as a failure, the console given back
-// first. A reader that has gone ends it as the system ends any filter in a pipeline whose
-// reader has gone; every other refusal, and that one where the system leaves the end to the
-// tool, writes one line on standard error. The status is 255.
+// and the spooler ended first. A reader that has gone ends it as the system ends any filter
+// in a pipeline whose reader has gone; every other refusal, and that one where the system
+// leaves the end to the tool, writes one line on standard error. The status is 255.
 [[noreturn]] void EndOnOutputError() {
   GiveBackConsole();  // on POSIX also puts back the SIGPIPE disposition found at start
+  EndSpoolerAtLastDitch();
   if (streams.refusal.reader_gone) EndForGoneReader();
   WriteStandardError("nestmate: write error on standard output: " + streams.refusal.reason + "\n");
   ExitNow(kRefusedStatus);

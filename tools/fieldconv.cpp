@@ -1,12 +1,12 @@
 // fieldconv.cpp: developer probe for field conversion: reads "KIND<tab>FIELD" lines and writes
 // one "ok VALUE TERM" or "error MESSAGE" line for each.
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "console/extended_real.h"
 #include "console/failure.h"
 #include "console/field_conversion.h"
 
@@ -45,7 +45,7 @@ std::string Answer(std::string_view kind, std::string_view field) {
     value = std::to_string(number.whole);
   } else {
     char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", std::bit_cast<uint32_t>(number.single));
+    std::snprintf(hex, sizeof hex, "%08x", BitCast<uint32_t>(number.single));
     value = hex;
   }
   return "ok " + value + " " + TerminatorText(number.terminator);

@@ -63,6 +63,7 @@ void AskTheTerminal(bool raw, const TerminalCaps& caps) {
   std::string query(AskBackgroundColour(terminal.background, caps.colors));
   query += AskKeyboardProtocol(terminal.keyboard, MonotonicMs());
   (void)WriteAll(terminal.output_fd, query.data(), query.size());
+  ExpectAnswers(terminal.decoder);
 }
 
 }  // namespace
@@ -102,12 +103,12 @@ void RecordAsFound() {
   KeepRawSettings(terminal.input_fd, terminal.have_saved ? &terminal.raw : nullptr);
 }
 
-// Raw mode, the Esc wait, the description from terminfo (TERM) and its key strings for the
-// key decoder, the Linux console's shift state, and the questions to the terminal.
+// Raw mode, the Esc wait, the description from terminfo (TERM) with the key decoder on it,
+// the Linux console's shift state, and the questions to the terminal.
 std::optional<TerminalCaps> TakeOverModes() {
   terminal.esc_delay_ms = EscDelayFromEnvironment();
   TerminalCaps caps = TerminalCapsFromEnvironment();
-  terminal.key_strings = std::move(caps.keys);
+  InitKeyDecoder(terminal.decoder, caps);
   const bool raw = terminal.have_saved && EnterRawMode(terminal.input_fd, terminal.raw);
   terminal.shift_readable = ConsoleShiftState(terminal.input_fd) >= 0;
   AskTheTerminal(raw, caps);
@@ -168,12 +169,6 @@ void PresentOwnWay(const ScreenImage&) {}
 void RingOwnBell() {}
 
 bool ReadKeyboard(int fd) {
-  if (!terminal.decoder_made) {
-    TerminalCaps keys;
-    keys.keys = std::move(terminal.key_strings);
-    InitKeyDecoder(terminal.decoder, keys);
-    terminal.decoder_made = true;
-  }
   uint8_t buffer[4096];
   ssize_t n;
   do {

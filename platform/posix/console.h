@@ -25,9 +25,7 @@ struct Terminal {
   termios saved{};
   termios raw{};             // the settings the run uses
   int esc_delay_ms = 0;      // how long a lone Esc waits to be told from Alt+key
-  KeyDecoder decoder;         // made at the first read, from `key_strings`: no frame waits for it
-  std::vector<std::pair<std::string, std::string>> key_strings;
-  bool decoder_made = false;
+  KeyDecoder decoder;
   ProtocolNegotiation keyboard;   // the keyboard protocol asked, on or refused
   BackgroundQuestion background;  // the background colour asked and not come yet
   bool shift_readable = false; // the Linux console tells its shift state

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/errors.h"
 
 namespace platform {
 namespace {
@@ -17,52 +18,6 @@ namespace {
 // How long a FIFO may stay without a writer before its drive counts as not ready. A writer
 // started alongside the tool (the other end of a pipeline) opens well within it.
 constexpr int kWriterWaitMs = 3000;
-
-struct ErrnoClass {
-  int error;
-  FileStatus status;
-};
-
-// errno        class                      the refusal it stands for
-constexpr ErrnoClass kErrnoClasses[] = {
-    {ENOENT, FileStatus::NotFound},            // no such file
-    {ENAMETOOLONG, FileStatus::NotFound},      // a name no file can have
-    {ENOTDIR, FileStatus::PathNotFound},       // a directory of the path is not one
-    {ELOOP, FileStatus::PathNotFound},         // the path's links run in a circle
-    {EMFILE, FileStatus::TooManyFiles},        // no free handle in the process
-    {ENFILE, FileStatus::TooManyFiles},        // no free handle in the system
-    {EACCES, FileStatus::AccessDenied},        // access denied
-    {EPERM, FileStatus::AccessDenied},         // access denied by the file's flags
-    {EISDIR, FileStatus::AccessDenied},        // a directory, not a file
-    {EINVAL, FileStatus::AccessDenied},        // the file refuses an ordinary read
-    {EOVERFLOW, FileStatus::AccessDenied},     // too large for this handle
-    {EFBIG, FileStatus::AccessDenied},         // too large for this handle
-    {ETXTBSY, FileStatus::Locked},             // held exclusively by another program
-    {EWOULDBLOCK, FileStatus::Locked},         // a lock of another program (EAGAIN)
-    {EBUSY, FileStatus::Locked},               // in use by another program
-    {EDEADLK, FileStatus::Locked},             // waiting for the lock would deadlock
-    {ENOLCK, FileStatus::Locked},              // no lock to be had
-    {EIO, FileStatus::DriveFailed},            // the drive failed
-    {ESTALE, FileStatus::DriveFailed},         // the network drive lost the file
-    {ENXIO, FileStatus::NoSuchUnit},           // the unit asked for does not exist
-    {ENODEV, FileStatus::NoSuchUnit},          // no such device
-    {ENOMEDIUM, FileStatus::NotReady},         // no disk in the drive
-    {ETIMEDOUT, FileStatus::NotReady},         // a network drive that does not answer
-    {EHOSTDOWN, FileStatus::NotReady},         // a network drive that is down
-    {ENOTCONN, FileStatus::NotReady},          // a network drive not connected
-    {EMEDIUMTYPE, FileStatus::MediaError},     // a medium the drive cannot read
-    {EUCLEAN, FileStatus::MediaError},         // the file system on it is damaged
-    {EBADMSG, FileStatus::MediaError},         // the data on it fails its checksum
-    {ENOMEM, FileStatus::NoMemory},            // the system has no memory for it
-};
-
-// The class of errno `error`; Other where the table does not name it.
-FileStatus ClassOf(int error) {
-  for (const ErrnoClass& entry : kErrnoClasses) {
-    if (entry.error == error) return entry.status;
-  }
-  return FileStatus::Other;
-}
 
 // Whether a writer has the FIFO `fd` open, or has had it, waiting up to kWriterWaitMs for
 // one to appear. The wait ends early when bytes come or a writer leaves; bytes the last look
@@ -95,13 +50,13 @@ FileStatus OpenDataFile(std::string_view name, FileHandle& handle, uint8_t* firs
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return ClassOf(errno);
+  if (fd < 0) return FileStatusOfErrno(errno);
   struct stat facts;
   const bool known = fstat(fd, &facts) == 0;
   // A directory opens here but is no file to read: refused at the open, as a name is.
   if (known && S_ISDIR(facts.st_mode)) {
     close(fd);
-    return ClassOf(EISDIR);
+    return FileStatusOfErrno(EISDIR);
   }
   if (known && S_ISFIFO(facts.st_mode) && !WriterCame(fd, first, size, got)) {
     close(fd);
@@ -120,7 +75,7 @@ FileStatus ReadDataFile(FileHandle handle, uint8_t* bytes, size_t size, size_t& 
   do {
     n = read(static_cast<int>(handle), bytes, size);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return ClassOf(errno);
+  if (n < 0) return FileStatusOfErrno(errno);
   got = static_cast<size_t>(n);
   return FileStatus::Ok;
 }

@@ -1,4 +1,5 @@
-// help.cpp: the help's list of what the POSIX build reads from its environment.
+// help.cpp: the help's list of what the POSIX build reads from its environment, and its ways
+// of asking for help (the common ones alone).
 #include "platform/platform.h"
 
 namespace platform {
@@ -15,5 +16,7 @@ std::string_view EnvironmentHelp() {
          "\n"
          "The manual page: man nestmate\n";
 }
+
+std::vector<std::string_view> HelpOptions() { return {}; }
 
 }  // namespace platform

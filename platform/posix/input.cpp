@@ -19,6 +19,19 @@ constexpr int kShiftPollMs = 25;
 // A reading older than this is no baseline for the next wait: it starts anew.
 constexpr int kShiftBaselineMs = 100;
 
+// When the terminal's answer under way counts as cut short (its last bytes came
+// kAnswerSilenceMs before); -1 while no answer is under way. Across waits: the silence runs
+// from the answer's last bytes, not from the wait's start.
+int64_t answer_cut_ms = -1;
+
+// Sets the end of the answer's silence after bytes came at `now`.
+void NoteAnswerBytes(int64_t now) {
+  answer_cut_ms = AnswerPending(TheTerminal().decoder) ? now + kAnswerSilenceMs : -1;
+}
+
+// The nearer of two moments, -1 standing for none.
+int64_t Nearer(int64_t a, int64_t b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
 // Hands out the decoded inputs in their order; the terminal's answers are taken here.
 void TakeInputs(InputEvents& events, std::vector<Key>& keys) {
   HandOutInputs(TheConsole().inputs, events, keys, TakeAnswer);
@@ -35,11 +48,15 @@ bool ShiftStateRose() {
   return rose;
 }
 
-// The wait's end in milliseconds for poll: the nearest of the deadline, the Esc wait's end
-// and, while the shift state is watched, its next reading; -1 for none.
-int WaitLeft(int64_t now, int64_t deadline, int64_t esc_deadline, bool watch_shift) {
+// The wait's end in milliseconds for poll: the nearest of the deadline, the decoder's (the
+// Esc wait's end, an answer's silence) and, while the shift state is watched, its next
+// reading; -1 for none.
+int WaitLeft(int64_t now, int64_t deadline, int64_t decoder_deadline, bool watch_shift) {
   int64_t wait = deadline < 0 ? -1 : std::max<int64_t>(deadline - now, 0);
-  if (esc_deadline >= 0) wait = wait < 0 ? esc_deadline - now : std::min(wait, esc_deadline - now);
+  if (decoder_deadline >= 0) {
+    int64_t left = std::max<int64_t>(decoder_deadline - now, 0);
+    wait = wait < 0 ? left : std::min(wait, left);
+  }
   if (watch_shift) wait = wait < 0 ? kShiftPollMs : std::min<int64_t>(wait, kShiftPollMs);
   return static_cast<int>(wait);
 }
@@ -76,6 +93,8 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
   const int64_t start = MonotonicMs();
   const int64_t deadline = timeout_ms < 0 ? -1 : start + timeout_ms;
   int64_t esc_deadline = KeyPending(terminal.decoder) ? start + terminal.esc_delay_ms : -1;
+  if (!AnswerPending(terminal.decoder)) answer_cut_ms = -1;
+  else if (answer_cut_ms < 0) NoteAnswerBytes(start);  // begun by bytes read elsewhere
   int input_fd = TheConsole().taken ? terminal.input_fd : -1;
   if (input_fd < 0) {
     // Nothing to wait for; a signal's wake-up is taken all the same, so that the wait on
@@ -99,16 +118,25 @@ InputEvents WaitForInput(int timeout_ms, std::vector<Key>& keys) {
     if (esc_deadline >= 0 && now >= esc_deadline) {
       FlushPendingKeys(terminal.decoder, TheConsole().inputs);
       esc_deadline = -1;
+      if (!AnswerPending(terminal.decoder)) answer_cut_ms = -1;
+      continue;
+    }
+    if (answer_cut_ms >= 0 && now >= answer_cut_ms) {
+      DropCutShortAnswer(terminal.decoder);
+      answer_cut_ms = -1;
       continue;
     }
     if (deadline >= 0 && now >= deadline && timeout_ms != 0) break;
-    Readiness ready = PollReady(input_fd, SignalPipeFd(), WaitLeft(now, deadline, esc_deadline, watch_shift));
+    const int64_t decoder_deadline = Nearer(esc_deadline, answer_cut_ms);
+    Readiness ready = PollReady(input_fd, SignalPipeFd(), WaitLeft(now, deadline, decoder_deadline, watch_shift));
     if (watch_shift && ShiftStateRose()) events.key_down = true;
     if (ready.signal) DrainSignalPipe();
     if (ready.input) {
       // Everything that has arrived, in blocks, before deciding what it was.
       if (!ReadKeyboard(input_fd)) EndOnHangup();
-      esc_deadline = KeyPending(terminal.decoder) ? MonotonicMs() + terminal.esc_delay_ms : -1;
+      const int64_t read_ms = MonotonicMs();
+      esc_deadline = KeyPending(terminal.decoder) ? read_ms + terminal.esc_delay_ms : -1;
+      NoteAnswerBytes(read_ms);
     } else if (ready.hangup) {
       EndOnHangup();
     }

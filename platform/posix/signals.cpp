@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/printer_device.h"
 
 namespace platform {
 namespace {
@@ -39,9 +40,11 @@ void OnEvent(int sig) {
   Notify();
 }
 
-// Gives the terminal back and ends the run the way the signal would have ended it.
+// Gives the terminal back, ends the spooler as the port's close would, and ends the run the
+// way the signal would have ended it.
 void OnEnding(int sig) {
   EmergencyGiveBack();
+  EndSpoolerAtLastDitch();
   signal(sig, SIG_DFL);
   raise(sig);
 }

@@ -1,5 +1,6 @@
-// key_decoder.cpp: the terminal's key strings and the common forms to PC keys, reports kept
-// apart from keys, and the keyboard protocol's events handed to its own decoder.
+// key_decoder.cpp: the terminal's key strings and the common forms to PC keys, the terminal's
+// answers and reports kept apart from keys, and the keyboard protocol's events handed to its
+// own decoder.
 #include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/terminal/background_colour.h"
 #include "platform/terminal/csi_fields.h"
 #include "platform/terminal/keyboard_protocol.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -85,13 +87,10 @@ bool KeyOfCap(std::string_view cap, Key& key) {
   return false;
 }
 
-// Whether `ESC [ params final` is a report of the terminal, not a key: answers with a private
-// marker (device attributes, the keyboard protocol, modes, SGR mouse), status and window
-// reports, focus changes, and cursor positions other than row 1 (`CSI 1 ; m R` is also
-// F3 with modifiers on xterm).
-bool IsReport(std::string_view params, std::string_view intermediates, char final,
-              const CsiFields& f) {
-  if (!params.empty() && params[0] >= '<' && params[0] <= '?') return true;
+// Whether `ESC [ params final` (no private marker: those are answers, taken apart) is a
+// report of the terminal, not a key: mode, status and window reports, focus changes, and
+// cursor positions other than row 1 (`CSI 1 ; m R` is also F3 with modifiers on xterm).
+bool IsReport(std::string_view params, std::string_view intermediates, char final, const CsiFields& f) {
   if (intermediates == "$" && final == 'y') return true;
   if (!intermediates.empty()) return false;
   if (final == 'n' || final == 't') return true;
@@ -99,45 +98,155 @@ bool IsReport(std::string_view params, std::string_view intermediates, char fina
   return final == 'R' && f.count == 2 && f.At(0) != 1;
 }
 
-// Appends what a report means to the console: the answers to the tool's own questions.
-void Report(std::string_view params, char final, std::vector<Input>& out) {
-  if (params.empty() || params[0] != '?') return;
-  if (final == 'u') out.push_back(EventInput(InputKind::kProtocolAnswer));
-  if (final == 'c') out.push_back(EventInput(InputKind::kDeviceAnswer));
+// --- The terminal's answers ---------------------------------------------------------------
+// A string runs to its terminator, BEL or ST (ESC \, or the C1 ST in a string begun in 8-bit
+// form), whatever it holds: Enter, digits, escape sequences. A string begun inside it nests
+// (its terminator ends the inner one only), so that no part of either is ever a key. A report
+// runs to its final byte; an Esc breaks it off and starts what comes next. The decoder holds
+// no more of an answer than the longest sequence; past that it is dropped, its bytes still
+// the answer's up to its end. Only the silence of kAnswerSilenceMs ends an answer cut short.
+
+constexpr uint8_t kEsc = 0x1b;
+constexpr uint8_t kBel = 0x07;
+constexpr uint8_t kC1First = 0x80;  // C1 controls are 0x80..0x9f: Esc and 0x40..0x5f
+constexpr uint8_t kC1Csi = 0x9b;
+constexpr uint8_t kC1St = 0x9c;
+
+// Whether `c` after an Esc begins a string: DCS (P), SOS (X), OSC (]), PM (^), APC (_).
+bool IsStringIntroducer(uint8_t c) { return c == 'P' || c == 'X' || c == ']' || c == '^' || c == '_'; }
+// Whether the C1 byte `b` begins a string in 8-bit form (the same letters, 0x40 lower).
+bool IsC1StringIntroducer(uint8_t b) {
+  return b >= kC1First && b < 0xa0 && IsStringIntroducer(static_cast<uint8_t>(b - 0x40));
+}
+// Whether `c` after `ESC [` is a private marker: answers and reports, never a key.
+bool IsPrivateMarker(uint8_t c) { return c >= '<' && c <= '?'; }
+
+// Begins an answer of `kind` whose introducer is `letter` (the letter after Esc).
+void BeginAnswer(KeyDecoder& d, AnswerKind kind, bool eight_bit, char letter) {
+  d.answer = Answer{};
+  d.answer.kind = kind;
+  d.answer.eight_bit = eight_bit;
+  d.answer.depth = 1;
+  d.answer.text = letter;
 }
 
-// What OscAnswer returns for bytes that are no answer (Alt+] and the keys after it).
-constexpr size_t kNoAnswer = static_cast<size_t>(-1);
+// Keeps `b` as what the answer says, while it fits.
+void Hold(Answer& a, uint8_t b) {
+  if (a.text.size() < kLongestSequence) a.text += static_cast<char>(b);
+  else a.dropped = true;
+}
 
-// An answer to an OSC question at the start of `s`: `ESC ] number ;` and its text, ended by
-// BEL or ST. Appends the background colour for OSC 11 and returns the bytes used; 0 while
-// the answer is still arriving. Once `ESC ] number ;` has come no user typed it: the rest is
-// waited for even after the Esc wait, up to a control byte that breaks it off.
-size_t OscAnswer(std::string_view s, std::vector<Input>& out, bool final) {
+// What an ended string meant: the background colour for `OSC 11 ; rgb:...`, else nothing.
+void StringMeaning(const Answer& a, std::vector<Input>& out) {
+  constexpr std::string_view kColour = "]11;";
+  Rgb colour = 0;
+  if (a.nested || a.dropped || !a.text.starts_with(kColour)) return;
+  if (ParseColourAnswer(std::string_view(a.text).substr(kColour.size()), colour))
+    out.push_back(Input{InputKind::kBackgroundAnswer, Key{}, colour});
+}
+
+// One string of the answer ended; true when that was the answer's own (it is then over).
+bool EndOneString(KeyDecoder& d, std::vector<Input>& out) {
+  if (--d.answer.depth > 0) return false;
+  StringMeaning(d.answer, out);
+  d.answer = Answer{};
+  return true;
+}
+
+// Takes the bytes of the string under way at the start of `s`; gives the bytes it used.
+size_t ContinueString(KeyDecoder& d, std::string_view s, std::vector<Input>& out) {
+  Answer& a = d.answer;
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto b = static_cast<uint8_t>(s[i]);
+    if (a.after_esc) {
+      a.after_esc = b == kEsc;
+      if (b == '\\') {
+        if (EndOneString(d, out)) return i + 1;
+      } else if (IsStringIntroducer(b)) {
+        ++a.depth;
+        a.nested = true;
+      } else {
+        Hold(a, kEsc);
+        if (b != kEsc) Hold(a, b);
+      }
+    } else if (b == kEsc) {
+      a.after_esc = true;
+    } else if (b == kBel || (a.eight_bit && b == kC1St)) {
+      if (EndOneString(d, out)) return i + 1;
+    } else if (a.eight_bit && IsC1StringIntroducer(b)) {
+      ++a.depth;
+      a.nested = true;
+    } else {
+      Hold(a, b);
+    }
+  }
+  return s.size();
+}
+
+// What an ended report meant: the answers to the tool's own questions, `CSI ? flags u` (the
+// keyboard protocol) and `CSI ? ... c` (the device attributes, the last answer due); any
+// other report is nothing.
+void ReportMeaning(KeyDecoder& d, uint8_t final, std::vector<Input>& out) {
+  const std::string& text = d.answer.text;  // "[", the marker, the parameters
+  if (text.size() < 2 || text[1] != '?') return;
+  if (final == 'u') out.push_back(EventInput(InputKind::kProtocolAnswer));
+  if (final == 'c') {
+    out.push_back(EventInput(InputKind::kDeviceAnswer));
+    d.answers_due = false;
+  }
+}
+
+// Takes the bytes of the report under way at the start of `s`; gives the bytes it used.
+size_t ContinueReport(KeyDecoder& d, std::string_view s, std::vector<Input>& out) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto b = static_cast<uint8_t>(s[i]);
+    if (b == kEsc) {
+      d.answer = Answer{};  // broken off: the Esc is decoded anew
+      return i;
+    }
+    if (b >= 0x40 && b <= 0x7e) {
+      ReportMeaning(d, b, out);
+      d.answer = Answer{};
+      return i + 1;
+    }
+    Hold(d.answer, b);
+  }
+  return s.size();
+}
+
+// What StringStart gives for bytes that begin no string (Alt with the letter, and the keys
+// after it).
+constexpr size_t kNoString = static_cast<size_t>(-1);
+
+// Whether `ESC ] number ;` or `ESC P params final` (with a parameter or an intermediate) is
+// at the start of `s`, the forms of the answers to OSC and DCS questions, which no one types:
+// 1 when it is, 0 while it may still be, -1 when it is not.
+int StringForm(std::string_view s, bool final) {
   constexpr size_t kLongestNumber = 3;
   size_t i = 2;
-  while (i < s.size() && i < 2 + kLongestNumber && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i == s.size()) return final ? kNoAnswer : 0;
-  if (i == 2 || s[i] != ';') return kNoAnswer;
-  const size_t text = i + 1;
-  for (size_t j = text; j < s.size(); ++j) {
-    auto b = static_cast<uint8_t>(s[j]);
-    bool st = b == 0x1b && j + 1 < s.size() && s[j + 1] == '\\';
-    if (b == 0x07 || st) {
-      Rgb colour = 0;
-      if (s.substr(2, i - 2) == "11" && ParseColourAnswer(s.substr(text, j - text), colour))
-        out.push_back(Input{InputKind::kBackgroundAnswer, Key{}, colour});
-      return j + (st ? 2 : 1);
-    }
-    // Too long for an answer: dropped, so that no more than that is ever held back.
-    if (j >= kLongestSequence) return j;
-    // ST split between reads; after the Esc wait no backslash can still be on its way, and
-    // the answer ends there, its Esc with it.
-    if (b == 0x1b && j + 1 == s.size()) return final ? s.size() : 0;
-    // Broken off: the byte is decoded anew.
-    if (b < 0x20 || b == 0x7f) return j;
+  if (s[1] == ']') {
+    while (i < s.size() && i < 2 + kLongestNumber && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == s.size()) return final ? -1 : 0;
+    return i > 2 && s[i] == ';' ? 1 : -1;
   }
-  return 0;
+  if (s[1] != 'P') return -1;
+  while (i < s.size() && i < kLongestSequence && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
+  while (i < s.size() && i < kLongestSequence && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
+  if (i == kLongestSequence) return 1;
+  if (i == s.size()) return final ? -1 : 0;
+  return i > 2 && s[i] >= 0x40 && s[i] <= 0x7e ? 1 : -1;
+}
+
+// A string begun by `ESC letter` at the start of `s`: while answers are due, any string
+// introducer with a byte behind it; at any time, the forms no one types. Gives the bytes
+// used (the introducer: what follows is the string's), kNeedMore, or kNoString.
+size_t StringStart(KeyDecoder& d, std::string_view s, bool final) {
+  if (s.size() == 2) return final ? kNoString : 0;
+  int form = d.answers_due ? 1 : StringForm(s, final);
+  if (form == 0) return 0;
+  if (form < 0) return kNoString;
+  BeginAnswer(d, AnswerKind::kString, false, s[1]);
+  return 2;
 }
 
 // The key of `ESC [ params final` or `ESC O params final` in the xterm forms (also as the
@@ -213,42 +322,13 @@ void SequenceInput(bool ss3, std::string_view params, std::string_view intermedi
                    std::vector<Input>& out) {
   CsiFields f;
   bool parsed = ParseCsiFields(params, f);
-  if (!ss3 && IsReport(params, intermediates, final, f)) return Report(params, final, out);
+  if (!ss3 && IsReport(params, intermediates, final, f)) return;
   if (!intermediates.empty()) return out.push_back(KeyInput(kUnknownKey));
   if (!ss3 && final == 'u') {
     if (!parsed || f.count == 0) return out.push_back(KeyInput(kUnknownKey));
     return DecodeProtocolKey(f, out);
   }
   GenericKey(ss3, params, final, out);
-}
-
-// Length of a complete UTF-8 character at the start of `s` and its code point; 0 when the
-// bytes are not UTF-8; -1 when they could be its start but more bytes are needed.
-int Utf8Length(std::string_view s, char32_t& cp) {
-  auto b = static_cast<uint8_t>(s[0]);
-  int len;
-  char32_t min;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2, cp = b & 0x1F, min = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3, cp = b & 0x0F, min = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4, cp = b & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < len; ++i) {
-    if (static_cast<size_t>(i) >= s.size()) return -1;
-    auto c = static_cast<uint8_t>(s[static_cast<size_t>(i)]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-    // Refuse overlong forms and surrogates as soon as the second byte shows them.
-    if (i == 1 && ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
-                   (b == 0xF4 && c >= 0x90)))
-      return 0;
-  }
-  if (cp < min) return 0;
-  return len;
 }
 
 // What a decoding step returns while the bytes so far may be the start of a longer key.
@@ -327,8 +407,8 @@ size_t AltWith(uint8_t c, std::vector<Input>& out) {
   return 2;
 }
 
-// What starts with Esc: Esc alone (once no more can come), the terminal's own strings, an
-// answer to an OSC question, a CSI or SS3 sequence, or Alt with a key.
+// What starts with Esc: Esc alone (once no more can come), the terminal's own strings, the
+// start of an answer, a CSI or SS3 sequence, or Alt with a key.
 size_t DecodeEscape(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
   if (s.size() == 1) {
     if (!final) return kNeedMore;
@@ -337,21 +417,35 @@ size_t DecodeEscape(KeyDecoder& d, std::string_view s, bool final, std::vector<I
   }
   if (std::optional<size_t> used = TableKey(d, s, final, out)) return *used;
   auto c = static_cast<uint8_t>(s[1]);
-  if (c == ']') {
-    size_t used = OscAnswer(s, out, final);
-    if (used != kNoAnswer) return used;
+  if (c == '[' && s.size() > 2 && IsPrivateMarker(static_cast<uint8_t>(s[2]))) {
+    BeginAnswer(d, AnswerKind::kReport, false, '[');
+    return 2;
+  }
+  if (IsStringIntroducer(c)) {
+    size_t used = StringStart(d, s, final);
+    if (used != kNoString) return used;
   }
   if (c == '[' || c == 'O') return DecodeSequence(d, s, final, out);
   return AltWith(c, out);
 }
 
-// A byte from 0x80 up: the UTF-8 character it starts, or itself as a code page 437 code.
-size_t DecodeHighByte(std::string_view s, bool final, std::vector<Input>& out) {
+// A byte from 0x80 up: the UTF-8 character it starts; else, while answers are due, the C1
+// introducer of an answer in 8-bit form; else itself as a code page 437 code, one key, as a
+// terminal not in UTF-8 sends it (a Latin-1 letter, or a C1 code a code page types).
+size_t DecodeHighByte(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
   char32_t cp = 0;
   int len = Utf8Length(s, cp);
   if (len < 0 && !final) return kNeedMore;
   if (len <= 0) {
-    out.push_back(KeyInput(Key{static_cast<uint8_t>(s[0]), 0}));  // not UTF-8
+    const auto b = static_cast<uint8_t>(s[0]);
+    const auto letter = static_cast<char>(b - 0x40);
+    if (d.answers_due && b == kC1Csi) {
+      BeginAnswer(d, AnswerKind::kReport, true, letter);
+    } else if (d.answers_due && IsC1StringIntroducer(b)) {
+      BeginAnswer(d, AnswerKind::kString, true, letter);
+    } else {
+      out.push_back(KeyInput(Key{b, 0}));  // not UTF-8
+    }
     return 1;
   }
   out.push_back(KeyInput(CharacterKey(cp)));
@@ -364,7 +458,7 @@ size_t DecodeHighByte(std::string_view s, bool final, std::vector<Input>& out) {
 size_t DecodeOne(KeyDecoder& d, std::string_view s, bool final, std::vector<Input>& out) {
   auto b = static_cast<uint8_t>(s[0]);
   if (b == 0x1b) return DecodeEscape(d, s, final, out);
-  if (b >= 0x80) return DecodeHighByte(s, final, out);
+  if (b >= 0x80) return DecodeHighByte(d, s, final, out);
   if (b == 0) {
     out.push_back(KeyInput(Key{0, scan::kCtrlAt}));
   } else if (b == 127) {
@@ -397,6 +491,14 @@ void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
   size_t at = 0;
   std::string_view s = d.pending;
   while (at < s.size()) {
+    if (d.answer.kind == AnswerKind::kString) {
+      at += ContinueString(d, s.substr(at), out);
+      continue;
+    }
+    if (d.answer.kind == AnswerKind::kReport) {
+      at += ContinueReport(d, s.substr(at), out);
+      continue;
+    }
     if (d.dropping != Dropping::kNo) {
       at += DropOverlongRest(d, s.substr(at));
       continue;
@@ -406,7 +508,14 @@ void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
     at += used;
   }
   d.pending.erase(0, at);
-  if (final) d.dropping = Dropping::kNo;
+  if (!final) return;
+  d.dropping = Dropping::kNo;
+  // An Esc last in a string, and then the Esc wait: the backslash of its ST is not coming
+  // after all, and the Esc counts as that terminator rather than as a key after it.
+  if (d.answer.kind == AnswerKind::kString && d.answer.after_esc) {
+    d.answer.after_esc = false;
+    EndOneString(d, out);
+  }
 }
 
 }  // namespace
@@ -437,5 +546,9 @@ void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<I
 }
 
 void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out) { Run(d, true, out); }
+
+void ExpectAnswers(KeyDecoder& d) { d.answers_due = true; }
+
+void DropCutShortAnswer(KeyDecoder& d) { d.answer = Answer{}; }
 
 }  // namespace platform

@@ -12,28 +12,6 @@ namespace {
 using enum NamedKey;
 using enum Modifier;
 
-// Virtual key codes, as the console reports them (the values are the system's own).
-namespace vk {
-constexpr uint16_t kCancel = 0x03;  // Ctrl+Break
-constexpr uint16_t kBack = 0x08;
-constexpr uint16_t kTab = 0x09;
-constexpr uint16_t kReturn = 0x0D;
-constexpr uint16_t kShift = 0x10;
-constexpr uint16_t kControl = 0x11;
-constexpr uint16_t kMenu = 0x12;  // Alt
-constexpr uint16_t kPause = 0x13;
-constexpr uint16_t kCapital = 0x14;
-constexpr uint16_t kEscape = 0x1B;
-constexpr uint16_t kLeftWin = 0x5B;
-constexpr uint16_t kRightWin = 0x5C;
-constexpr uint16_t kNumpad0 = 0x60;
-constexpr uint16_t kNumpad9 = 0x69;
-constexpr uint16_t kNumLock = 0x90;
-constexpr uint16_t kScroll = 0x91;
-constexpr uint16_t kLeftShift = 0xA0;  // 0xA0..0xA5: the left and right Shift, Ctrl, Alt
-constexpr uint16_t kRightMenu = 0xA5;
-}  // namespace vk
-
 // virtual key  the PC's key without a character
 constexpr std::pair<uint16_t, NamedKey> kNamedKeys[] = {
     {0x26, kUp},   {0x28, kDown}, {0x25, kLeft}, {0x27, kRight}, {0x24, kHome}, {0x23, kEnd},

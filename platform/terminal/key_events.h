@@ -10,6 +10,40 @@
 
 namespace platform {
 
+// Virtual key codes, as the console and a browser's key events report them (the values are
+// the system's own); the map and the page's key events name them from here.
+namespace vk {
+inline constexpr uint16_t kCancel = 0x03;  // Ctrl+Break
+inline constexpr uint16_t kBack = 0x08;
+inline constexpr uint16_t kTab = 0x09;
+inline constexpr uint16_t kReturn = 0x0D;
+inline constexpr uint16_t kShift = 0x10;
+inline constexpr uint16_t kControl = 0x11;
+inline constexpr uint16_t kMenu = 0x12;  // Alt
+inline constexpr uint16_t kPause = 0x13;
+inline constexpr uint16_t kCapital = 0x14;
+inline constexpr uint16_t kEscape = 0x1B;
+inline constexpr uint16_t kSpace = 0x20;
+inline constexpr uint16_t kPageUp = 0x21;  // 0x21..0x28: PgUp, PgDn, End, Home and the arrows
+inline constexpr uint16_t kDown = 0x28;
+inline constexpr uint16_t kInsert = 0x2D;
+inline constexpr uint16_t kDelete = 0x2E;
+inline constexpr uint16_t kLeftWin = 0x5B;
+inline constexpr uint16_t kRightWin = 0x5C;
+inline constexpr uint16_t kNumpad0 = 0x60;
+inline constexpr uint16_t kNumpad9 = 0x69;
+inline constexpr uint16_t kDivide = 0x6F;
+inline constexpr uint16_t kNumLock = 0x90;
+inline constexpr uint16_t kScroll = 0x91;
+inline constexpr uint16_t kLeftShift = 0xA0;  // 0xA0..0xA5: the left and right Shift, Ctrl, Alt
+inline constexpr uint16_t kRightMenu = 0xA5;
+inline constexpr uint16_t kMinus = 0xBD;       // the minus key (0xAD in some browsers)
+inline constexpr uint16_t kOpenBracket = 0xDB;
+inline constexpr uint16_t kBackslash = 0xDC;
+inline constexpr uint16_t kCloseBracket = 0xDD;
+inline constexpr uint16_t kProcessKey = 0xE5;  // an input method's key
+}  // namespace vk
+
 // The fields of the console's key event that the mapping reads.
 struct ConsoleKeyEvent {
   bool key_down = true;      // bKeyDown

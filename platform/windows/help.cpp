@@ -1,4 +1,5 @@
-// help.cpp: the help's list of what the Windows build reads from its environment.
+// help.cpp: the help's list of what the Windows build reads from its environment, and the
+// Windows way of asking for help.
 #include "platform/platform.h"
 
 namespace platform {
@@ -15,5 +16,7 @@ std::string_view EnvironmentHelp() {
          "\n"
          "More in README.txt beside nestmate.exe.\n";
 }
+
+std::vector<std::string_view> HelpOptions() { return {"/?", "-?"}; }
 
 }  // namespace platform

@@ -1,106 +1,63 @@
-// printer.cpp: the printer port on Windows: what stands for the first parallel printer
-// (NESTMATE_PRINTER: a device such as LPT1 or \\.\LPT1, a named pipe, a file created and
-// appended to, or "|command" for a spooler run by the command interpreter; else LPT1),
-// opened, written one byte at a time without ever waiting longer than the printer timeout,
-// a file locked for each printout, its failures classed by the error table.
+// printer.cpp: the printer port's primitives on Windows (printer_device.h): a device (LPT1,
+// \\.\LPT1, a named pipe) opened as it is with overlapped writes, a file appended to and
+// locked per printout on a byte far past its end, the spooler under the command interpreter
+// in a job, and the failures classed by the error table (errors.h).
 #include <windows.h>
 
-#include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/printer_port.h"
+#include "platform/printer_device.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/names.h"
 
 namespace platform {
 namespace {
 
-constexpr const wchar_t* kPrinterVariable = L"NESTMATE_PRINTER";
-constexpr const wchar_t* kTimeoutVariable = L"NESTMATE_PRINTER_TIMEOUT";
-constexpr const wchar_t* kDefaultPrinter = L"LPT1";
 constexpr const wchar_t* kShellVariable = L"ComSpec";  // the command interpreter's own path
 constexpr const wchar_t* kDefaultShell = L"cmd.exe";
 constexpr DWORD kSpoolerPipeBytes = 4096;  // what the spooler's pipe holds before a write waits
-constexpr DWORD kStopGraceMs = 1000;       // an ended job's time to be gone
 constexpr DWORD kCancelWaitMs = 1000;      // a cancelled write's time to end
-constexpr int kLockStepLongestMs = 20;     // lock retries start at 1 ms and double up to this
 // The byte whose lock holds a shared file for one printout: far past any printout's end, as
 // Windows locks are enforced on reads and writes and readers of the file must never meet it.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
-constexpr DWORD kLockOffsetLow = 0;
 
-enum class PortKind : uint8_t { Device, File, Spooler };
-
-// The open port; one for the whole run.
-struct PrinterPort {
-  HANDLE handle = INVALID_HANDLE_VALUE;  // the device, pipe or file, or our end of the
-                                         //   spooler's pipe; INVALID_HANDLE_VALUE when closed
-  PortKind kind = PortKind::Device;
-  int64_t timeout_ms = kDefaultPrinterTimeoutMs;  // the longest wait, read at the open
-  bool locked = false;       // a file: this printout's lock has been taken
-  bool stuck = false;        // a wait ran out: the close waits no more
-  HANDLE write_done = nullptr;  // a device or pipe: the event of its overlapped writes
-  OVERLAPPED write{};        // the write under way, while `pending`
-  bool pending = false;      // a byte handed over whose write has not finished
-  uint8_t pending_byte = 0;  // its buffer, alive until the write finishes
-  HANDLE spooler = nullptr;  // the command interpreter's process, or nullptr
-  HANDLE job = nullptr;      // the job holding the spooler and all it starts
-  int64_t close_deadline = 0;  // when a spooler whose input was closed has had its time
+// The write under way on a device, while `pending`: its OVERLAPPED and byte are the kernel's
+// until it finishes, so they live as long as the process, whatever becomes of the port.
+struct WriteUnderWay {
+  OVERLAPPED overlapped{};
+  uint8_t byte = 0;
+  bool pending = false;
 };
-PrinterPort port;
+WriteUnderWay write_under_way;
 
-int64_t NowMs() { return static_cast<int64_t>(GetTickCount64()); }
-
-// What is left of a wait until `deadline`, as the waits take it.
-DWORD MsUntil(int64_t deadline) {
-  return static_cast<DWORD>(std::clamp<int64_t>(deadline - NowMs(), 0, INFINITE - 1));
-}
-
-// A wait ran out: the printer is not ready, and nothing later waits for it again.
-PrinterStatus TimedOut() {
-  port.stuck = true;
-  return PrinterStatus::Timeout;
-}
-
-PrinterStatus OpenFailed() { return PrinterStatusOfError(GetLastError(), PrinterStep::Open); }
-
-// The printer timeout from its variable, read from the process's own environment.
-int64_t TimeoutFromEnvironment() {
-  std::optional<std::wstring> value = EnvironmentValue(kTimeoutVariable);
-  if (!value) return PrinterTimeoutMs(nullptr);
-  return PrinterTimeoutMs(Utf8Of(*value).c_str());
-}
-
-// Makes the event for a device's or pipe's overlapped writes; false when there is none.
-bool PrepareOverlapped() {
-  port.write_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  return port.write_done != nullptr;
-}
+HANDLE Handle(DeviceHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+DeviceHandle Number(HANDLE handle) { return reinterpret_cast<DeviceHandle>(handle); }
 
 // Opens a device (or a named pipe) as it is, never creating anything: a device's writes may
 // wait, so they are overlapped and every wait has its end. A name that is not there is a
 // printer that is not there.
-PrinterStatus OpenDevice(const std::wstring& path) {
-  HANDLE device = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+PrinterStatus OpenAsDevice(const std::wstring& path, PortDevice& device) {
+  HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
-  if (device == INVALID_HANDLE_VALUE) return OpenFailed();
-  const DWORD type = GetFileType(device);
-  if ((type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE && type != FILE_TYPE_DISK) || !PrepareOverlapped()) {
-    CloseHandle(device);
+  if (opened == INVALID_HANDLE_VALUE) return PrinterStatusOfError(GetLastError(), PrinterStep::Open);
+  const DWORD type = GetFileType(opened);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if ((type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE && type != FILE_TYPE_DISK) || done == nullptr) {
+    if (done != nullptr) CloseHandle(done);
+    CloseHandle(opened);
     return PrinterStatus::Unavailable;
   }
-  port.handle = device;
-  port.kind = PortKind::Device;
+  device = PortDevice{};
+  device.handle = Number(opened);
+  device.write_done = Number(done);
   return PrinterStatus::Ok;
 }
 
-// Opens `path` to append to, created when missing, with `access` besides.
-HANDLE OpenToAppend(const std::wstring& path, DWORD access) {
+// Opens `path` to append to (created when missing where `create`), with `access` besides.
+HANDLE OpenToAppend(const std::wstring& path, DWORD access, bool create) {
   return CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE | access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                     create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Opens a file for appending, created when missing (its folder must be there): with only the
@@ -108,20 +65,20 @@ HANDLE OpenToAppend(const std::wstring& path, DWORD access) {
 // to read comes with it where the file allows, since Windows locks a byte only for a handle
 // that may read or write data, and appending alone is neither; a file that may only be
 // appended to is written without the lock.
-PrinterStatus OpenFile(const std::wstring& path) {
+PrinterStatus OpenAsFile(const std::wstring& path, bool create, PortDevice& device) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return PrinterStatus::Unavailable;  // a folder is no printer
   }
-  HANDLE file = OpenToAppend(path, FILE_READ_DATA);
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) file = OpenToAppend(path, 0);
-  if (file == INVALID_HANDLE_VALUE) return OpenFailed();
+  HANDLE file = OpenToAppend(path, FILE_READ_DATA, create);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) file = OpenToAppend(path, 0, create);
+  if (file == INVALID_HANDLE_VALUE) return PrinterStatusOfError(GetLastError(), PrinterStep::Open);
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     return PrinterStatus::Unavailable;
   }
-  port.handle = file;
-  port.kind = PortKind::File;
+  device = PortDevice{};
+  device.handle = Number(file);
   return PrinterStatus::Ok;
 }
 
@@ -145,41 +102,14 @@ bool MakeSpoolerPipe(HANDLE& ours, HANDLE& theirs) {
   return true;
 }
 
-// Lets a child inherit `handles` and no other: whatever else of the tool's is inheritable (its
-// standard streams, say) stays out of the spooler, as the POSIX port closes it in the child,
-// so that no pipe of the tool's is held open by a spooler that outlives it.
-class InheritOnly {
- public:
-  explicit InheritOnly(HANDLE (&handles)[2]) : handles_(handles) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_.resize(size);
-    list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    ready_ = InitializeProcThreadAttributeList(list_, 1, 0, &size) &&
-             UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_, sizeof handles_, nullptr,
-                                       nullptr);
-  }
-  ~InheritOnly() {
-    if (ready_) DeleteProcThreadAttributeList(list_);
-  }
-  InheritOnly(const InheritOnly&) = delete;
-  InheritOnly& operator=(const InheritOnly&) = delete;
-  // The list for STARTUPINFOEXW, or nullptr when the system has none.
-  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return ready_ ? list_ : nullptr; }
-
- private:
-  HANDLE (&handles_)[2];
-  std::vector<unsigned char> storage_;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-  bool ready_ = false;
-};
-
 // Starts `command` under the command interpreter with the pipe as its standard input and its
 // standard output and error the null device, so that nothing it says lands on the tool's
-// screen or output. It gets a hidden console of its own (no break from the user's keys
-// reaches it) and runs in a job, so that a spooler that outlives the timeout can be ended
-// with everything it started. The job holds it before it runs a single instruction.
-bool StartSpooler(const std::wstring& command, HANDLE input, PROCESS_INFORMATION& started) {
+// screen or output. It inherits these handles and no other: whatever else of the tool's is
+// inheritable (its standard streams, say) stays out of the spooler, as the POSIX port closes
+// it in the child, so that no pipe of the tool's is held open by a spooler that outlives it.
+// It gets a hidden console of its own (no break from the user's keys reaches it) and starts
+// suspended, so that the job holds it before it runs a single instruction.
+bool RunSpoolerCommand(const std::wstring& command, HANDLE input, PROCESS_INFORMATION& started) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -188,226 +118,187 @@ bool StartSpooler(const std::wstring& command, HANDLE input, PROCESS_INFORMATION
   // /d: no AutoRun commands of the user's; /s /c "...": the command exactly as given.
   std::wstring line = L"\"" + shell + L"\" /d /s /c \"" + command + L"\"";
   HANDLE passed[2] = {input, null};
-  InheritOnly only(passed);
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<unsigned char> storage(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  const bool listed = InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+                      UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed, sizeof passed,
+                                                nullptr, nullptr);
   STARTUPINFOEXW startup{};
-  startup.lpAttributeList = only.list();
-  startup.StartupInfo.cb = startup.lpAttributeList != nullptr ? sizeof startup : sizeof startup.StartupInfo;
+  startup.lpAttributeList = listed ? list : nullptr;  // a system without the list passes all
+  startup.StartupInfo.cb = listed ? sizeof startup : sizeof startup.StartupInfo;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdInput = input;
-  startup.StartupInfo.hStdOutput = null;
-  startup.StartupInfo.hStdError = null;
-  DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
-  if (startup.lpAttributeList != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
+  startup.StartupInfo.hStdOutput = startup.StartupInfo.hStdError = null;
+  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
   const bool ran = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                                   &startup.StartupInfo, &started);
+  if (listed) DeleteProcThreadAttributeList(list);
   CloseHandle(null);
   return ran;
 }
 
-PrinterStatus OpenSpooler(const std::wstring& command) {
-  HANDLE ours = INVALID_HANDLE_VALUE, theirs = INVALID_HANDLE_VALUE;
-  if (!MakeSpoolerPipe(ours, theirs)) return PrinterStatus::Unavailable;
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  PROCESS_INFORMATION started{};
-  const bool ran = job != nullptr && StartSpooler(command, theirs, started);
-  CloseHandle(theirs);  // the spooler's own now: its end closes when it ends
-  if (!ran || !PrepareOverlapped()) {
-    if (ran) {
-      TerminateProcess(started.hProcess, 1);
-      CloseHandle(started.hThread);
-      CloseHandle(started.hProcess);
-    }
-    if (job != nullptr) CloseHandle(job);
-    CloseHandle(ours);
-    return PrinterStatus::Unavailable;
-  }
-  // Without the job (a system that refuses it) only the interpreter itself can be ended.
-  AssignProcessToJobObject(job, started.hProcess);
-  ResumeThread(started.hThread);
-  CloseHandle(started.hThread);
-  port.handle = ours;
-  port.kind = PortKind::Spooler;
-  port.spooler = started.hProcess;
-  port.job = job;
-  return PrinterStatus::Ok;
-}
-
-// Whether the spooler has ended, without waiting.
-bool SpoolerEnded() { return WaitForSingleObject(port.spooler, 0) == WAIT_OBJECT_0; }
-
-// An ended spooler's answer: Ok only for exit status 0.
-PrinterStatus SpoolerResult() {
-  DWORD code = 1;
-  return GetExitCodeProcess(port.spooler, &code) && code == 0 ? PrinterStatus::Ok : PrinterStatus::Fault;
-}
-
-// Ends a spooler that outlived its time, with everything it started, and gives it the grace
-// to be gone; one that is not gone even then is left to the system.
-void StopSpooler() {
-  if (SpoolerEnded()) return;
-  if (port.job == nullptr || !TerminateJobObject(port.job, 1)) TerminateProcess(port.spooler, 1);
-  WaitForSingleObject(port.spooler, kStopGraceMs);
-}
-
-// Takes a file's lock for the printout that begins. Other runs hold it only while they print,
-// so it is tried again in short steps, at most the timeout. A file system without locks is
-// written without one.
-PrinterStatus LockFile(PrinterWait wait) {
-  int64_t deadline = -1;
-  DWORD step_ms = 1;
-  for (;;) {
-    OVERLAPPED at{};
-    at.Offset = kLockOffsetLow;
-    at.OffsetHigh = kLockOffsetHigh;
-    if (LockFileEx(port.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ||
-        GetLastError() != ERROR_LOCK_VIOLATION) {
-      port.locked = true;
-      return PrinterStatus::Ok;
-    }
-    if (wait == PrinterWait::No) return PrinterStatus::Busy;
-    if (deadline < 0) deadline = NowMs() + port.timeout_ms;
-    const DWORD left = MsUntil(deadline);
-    if (left == 0) return TimedOut();
-    Sleep(std::min(left, step_ms));
-    step_ms = std::min<DWORD>(step_ms * 2, kLockStepLongestMs);
-  }
-}
-
-void UnlockFile() {
-  OVERLAPPED at{};
-  at.Offset = kLockOffsetLow;
-  at.OffsetHigh = kLockOffsetHigh;
-  UnlockFileEx(port.handle, 0, 1, 0, &at);
-  port.locked = false;
-}
-
 // The answer of a finished overlapped write.
-PrinterStatus FinishedWrite() {
-  port.pending = false;
+PrinterStatus FinishedWrite(const PortDevice& device) {
+  write_under_way.pending = false;
   DWORD written = 0;
-  if (!GetOverlappedResult(port.handle, &port.write, &written, FALSE)) {
+  if (!GetOverlappedResult(Handle(device.handle), &write_under_way.overlapped, &written, FALSE)) {
     return PrinterStatusOfError(GetLastError(), PrinterStep::Write);
   }
   return written == 1 ? PrinterStatus::Ok : PrinterStatus::IoError;  // nothing taken, nothing said
 }
 
 // Gives up the write under way: it is cancelled, and its end is waited for a little.
-void AbandonWrite() {
-  if (!port.pending) return;
-  CancelIoEx(port.handle, &port.write);
+void AbandonWrite(const PortDevice& device) {
+  if (!write_under_way.pending) return;
+  CancelIoEx(Handle(device.handle), &write_under_way.overlapped);
   // A driver that ignores the cancel must not hold the end of the run: the write keeps its
-  // OVERLAPPED and byte (the port's own, for the life of the process) and stays pending,
-  // so that nothing hands them out again while it may still finish.
-  if (WaitForSingleObject(port.write_done, kCancelWaitMs) != WAIT_OBJECT_0) return;
+  // OVERLAPPED and byte and stays pending, so that nothing hands them out again while it may
+  // still finish.
+  if (WaitForSingleObject(Handle(device.write_done), kCancelWaitMs) != WAIT_OBJECT_0) return;
   DWORD written = 0;
-  GetOverlappedResult(port.handle, &port.write, &written, FALSE);
-  port.pending = false;
+  GetOverlappedResult(Handle(device.handle), &write_under_way.overlapped, &written, FALSE);
+  write_under_way.pending = false;
 }
 
-// Hands one byte to a device or pipe; Busy while its write is under way.
-PrinterStatus StartWrite(uint8_t byte) {
-  port.pending_byte = byte;
-  port.write = OVERLAPPED{};
-  port.write.hEvent = port.write_done;
-  // A device in the file system's namespace takes its bytes at its end.
-  port.write.Offset = MAXDWORD;
-  port.write.OffsetHigh = MAXDWORD;
-  port.pending = true;
-  if (WriteFile(port.handle, &port.pending_byte, 1, nullptr, &port.write)) return FinishedWrite();
-  const DWORD error = GetLastError();
-  if (error == ERROR_IO_PENDING) return PrinterStatus::Busy;
-  port.pending = false;
-  return PrinterStatusOfError(error, PrinterStep::Write);
-}
-
-// One byte to a device, pipe or spooler: the write is handed over once, then its end is
-// awaited (with UpToTimeout) at most the timeout from the first wait. Asked again after
-// Busy, it goes on with the byte already handed over.
-PrinterStatus WriteOverlapped(uint8_t byte, PrinterWait wait) {
-  if (!port.pending) {
-    PrinterStatus started = StartWrite(byte);
-    if (started != PrinterStatus::Busy) return started;
+// One byte to a device, pipe or spooler: the write is handed over once (Busy while it is
+// under way), then its end is awaited up to `deadline`. Asked again after Busy, it goes on
+// with the byte already handed over.
+PrinterStatus WriteOverlapped(PortDevice& device, uint8_t byte, int64_t deadline) {
+  WriteUnderWay& write = write_under_way;
+  if (!write.pending) {
+    write.byte = byte;
+    write.overlapped = OVERLAPPED{};
+    write.overlapped.hEvent = Handle(device.write_done);
+    // A device in the file system's namespace takes its bytes at its end.
+    write.overlapped.Offset = write.overlapped.OffsetHigh = MAXDWORD;
+    write.pending = true;
+    if (WriteFile(Handle(device.handle), &write.byte, 1, nullptr, &write.overlapped)) return FinishedWrite(device);
+    const DWORD error = GetLastError();
+    if (error != ERROR_IO_PENDING) {
+      write.pending = false;
+      return PrinterStatusOfError(error, PrinterStep::Write);
+    }
   }
-  if (WaitForSingleObject(port.write_done, 0) == WAIT_OBJECT_0) return FinishedWrite();
-  if (wait == PrinterWait::No) return PrinterStatus::Busy;
-  if (WaitForSingleObject(port.write_done, MsUntil(NowMs() + port.timeout_ms)) == WAIT_OBJECT_0) {
-    return FinishedWrite();
-  }
-  AbandonWrite();
-  return TimedOut();
+  const DWORD left = deadline == kNoWait ? 0 : static_cast<DWORD>(MsUntil(deadline));
+  if (WaitForSingleObject(Handle(device.write_done), left) == WAIT_OBJECT_0) return FinishedWrite(device);
+  if (deadline == kNoWait) return PrinterStatus::Busy;
+  AbandonWrite(device);
+  return PrinterStatus::Timeout;
 }
 
-// One byte to a file, at its end; a disk does not keep a write waiting.
-PrinterStatus WriteToFile(uint8_t byte) {
+OVERLAPPED LockPlace() {
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  return at;
+}
+
+}  // namespace
+
+std::optional<std::string> EnvironmentText(const char* name) {
+  std::optional<std::wstring> value = EnvironmentValue(WideOf(name).c_str());
+  if (!value) return std::nullopt;
+  return Utf8Of(*value);
+}
+
+const char* DefaultPrinterName() { return "LPT1"; }
+
+PrinterStatus OpenDevice(const std::string& name, bool may_create, PortDevice& device, PortKind& kind) {
+  const std::wstring path = WideOf(name);
+  // A device is only ever opened: nothing is made under a device's name, however spelt.
+  kind = IsDevicePath(path) ? PortKind::Device : PortKind::File;
+  return kind == PortKind::Device ? OpenAsDevice(path, device) : OpenAsFile(path, may_create, device);
+}
+
+// Should the run end without the port's close, the job ends the spooler with it, at once:
+// `last_wait_ms` has no use here.
+PrinterStatus StartSpooler(const std::string& command, int64_t, PortDevice& device) {
+  HANDLE ours = INVALID_HANDLE_VALUE, theirs = INVALID_HANDLE_VALUE;
+  if (!MakeSpoolerPipe(ours, theirs)) return PrinterStatus::Unavailable;
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  PROCESS_INFORMATION started{};
+  const bool ran = job != nullptr && done != nullptr && RunSpoolerCommand(WideOf(command), theirs, started);
+  CloseHandle(theirs);  // the spooler's own now: its end closes when it ends
+  if (!ran) {
+    if (job != nullptr) CloseHandle(job);
+    if (done != nullptr) CloseHandle(done);
+    CloseHandle(ours);
+    return PrinterStatus::Unavailable;
+  }
+  // The job's processes end when its last handle goes: with the port's close, or with the
+  // tool however it ends (killed, or its console closed). Without the job (a system that
+  // refuses it) only the interpreter itself can be ended, and only by the port.
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  AssignProcessToJobObject(job, started.hProcess);
+  ResumeThread(started.hThread);
+  CloseHandle(started.hThread);
+  device = PortDevice{};
+  device.handle = Number(ours);
+  device.write_done = Number(done);
+  device.spooler = Number(started.hProcess);
+  device.watch = Number(job);
+  return PrinterStatus::Ok;
+}
+
+PrinterStatus WriteDeviceByte(PortDevice& device, uint8_t byte, int64_t deadline) {
+  if (device.write_done != kNoDevice) return WriteOverlapped(device, byte, deadline);
+  // A file, at its end; a disk does not keep a write waiting.
   DWORD written = 0;
-  if (!WriteFile(port.handle, &byte, 1, &written, nullptr)) {
+  if (!WriteFile(Handle(device.handle), &byte, 1, &written, nullptr)) {
     return PrinterStatusOfError(GetLastError(), PrinterStep::Write);
   }
   return written == 1 ? PrinterStatus::Ok : PrinterStatus::IoError;
 }
 
-}  // namespace
+// A file is opened sharing no right to delete: while the port holds it, Windows refuses to
+// delete or rename it, so its name always names it.
+bool StillNamed(const PortDevice&, const std::string&) { return true; }
 
-PrinterStatus OpenPrinterPort() {
-  if (port.handle != INVALID_HANDLE_VALUE) return PrinterStatus::Ok;
-  std::optional<std::wstring> value = EnvironmentValue(kPrinterVariable);
-  const bool from_variable = value && !value->empty();
-  const std::wstring path = from_variable ? *value : kDefaultPrinter;
-  port.timeout_ms = TimeoutFromEnvironment();
-  if (path.front() == L'|') return OpenSpooler(path.substr(1));
-  // A device is only ever opened: nothing is made under a device's name, however spelt.
-  if (IsDevicePath(path)) return OpenDevice(path);
-  return OpenFile(path);
+bool TryLockPrintout(PortDevice& device) {
+  OVERLAPPED at = LockPlace();
+  return LockFileEx(Handle(device.handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ||
+         GetLastError() != ERROR_LOCK_VIOLATION;
 }
 
-PrinterStatus WritePrinterByte(uint8_t byte, PrinterWait wait) {
-  if (port.handle == INVALID_HANDLE_VALUE) return PrinterStatus::Unavailable;
-  // A spooler that has already failed is noticed at the next byte, without waiting for it.
-  if (port.kind == PortKind::Spooler && !port.pending && SpoolerEnded() && SpoolerResult() != PrinterStatus::Ok) {
-    return PrinterStatus::Fault;
-  }
-  if (port.kind == PortKind::File) {
-    if (!port.locked) {
-      PrinterStatus locked = LockFile(wait);
-      if (locked != PrinterStatus::Ok) return locked;
-    }
-    return WriteToFile(byte);
-  }
-  return WriteOverlapped(byte, wait);
+void UnlockPrintout(PortDevice& device) {
+  OVERLAPPED at = LockPlace();
+  UnlockFileEx(Handle(device.handle), 0, 1, 0, &at);
 }
 
-void EndPortPrintout() {
-  if (port.handle == INVALID_HANDLE_VALUE || !port.locked) return;
-  UnlockFile();
+SpoolerState AskSpooler(PortDevice& device) {
+  if (WaitForSingleObject(Handle(device.spooler), 0) != WAIT_OBJECT_0) return SpoolerState::Running;
+  DWORD code = 1;
+  return GetExitCodeProcess(Handle(device.spooler), &code) && code == 0 ? SpoolerState::EndedWell
+                                                                          : SpoolerState::Failed;
 }
 
-PrinterStatus ClosePrinterPort(PrinterWait wait) {
-  if (port.handle != INVALID_HANDLE_VALUE) {
-    AbandonWrite();
-    if (port.locked) UnlockFile();
-    CloseHandle(port.handle);  // the spooler reads what is left, then its input ends
-    port.handle = INVALID_HANDLE_VALUE;
-    port.close_deadline = NowMs() + port.timeout_ms;
-  }
-  PrinterStatus status = PrinterStatus::Ok;
-  if (port.spooler != nullptr) {
-    if (port.stuck) {
-      StopSpooler();
-      status = PrinterStatus::Timeout;
-    } else if (!SpoolerEnded()) {
-      if (wait == PrinterWait::No) return PrinterStatus::Busy;
-      if (WaitForSingleObject(port.spooler, MsUntil(port.close_deadline)) != WAIT_OBJECT_0) {
-        StopSpooler();
-        status = PrinterStatus::Timeout;
-      }
-    }
-    if (status == PrinterStatus::Ok) status = SpoolerResult();
-    CloseHandle(port.spooler);
-  }
-  if (port.job != nullptr) CloseHandle(port.job);
-  if (port.write_done != nullptr) CloseHandle(port.write_done);
-  port = PrinterPort{};
-  return status;
+void AwaitSpoolerEnd(PortDevice& device, int ms) {
+  WaitForSingleObject(Handle(device.spooler), static_cast<DWORD>(ms));
+}
+
+// There is no gentler end on Windows: both ends terminate the job.
+void EndSpooler(PortDevice& device, bool) {
+  if (!TerminateJobObject(Handle(device.watch), 1)) TerminateProcess(Handle(device.spooler), 1);
+}
+
+void CloseDevice(PortDevice& device) {
+  AbandonWrite(device);
+  CloseHandle(Handle(device.handle));  // the spooler reads what is left, then its input ends
+  if (device.write_done != kNoDevice && !write_under_way.pending) CloseHandle(Handle(device.write_done));
+  device.handle = device.write_done = kNoDevice;
+}
+
+// The job ends the spooler with the run's process, however it ends: nothing to do before.
+void EndSpoolerAtLastDitch() {}
+
+void ReleaseSpooler(PortDevice& device) {
+  CloseHandle(Handle(device.spooler));
+  CloseHandle(Handle(device.watch));
+  device.spooler = device.watch = kNoDevice;
 }
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 // numbers checked against an independent reading of random fields.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -180,7 +179,7 @@ TEST(RoundToDouble, RangeEndsSubnormalsAndTies) {
       {{0, 0}, 0x0000000000000000ULL},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(RoundToDouble(c.value)), c.bits)
+    EXPECT_EQ(BitCast<uint64_t>(RoundToDouble(c.value)), c.bits)
         << std::hex << c.value.significand << " e" << std::dec << c.value.exponent;
   }
 }
@@ -209,7 +208,7 @@ TEST(DecimalMagnitude, KnownResults) {
       {1234567890123456789ULL, 0, 0x43B12210F47DE981ULL},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(DecimalMagnitude(c.digits, c.power)), c.bits) << c.digits << "e" << c.power;
+    EXPECT_EQ(BitCast<uint64_t>(DecimalMagnitude(c.digits, c.power)), c.bits) << c.digits << "e" << c.power;
   }
 }
 
@@ -308,7 +307,7 @@ TEST(NumberFromText, RandomDecimalFieldsGiveTheValueOfTheirDigitsAndPower) {
     }
     ASSERT_EQ(!single.failed, expected.has_value()) << "field [" << field << "]";
     if (expected) {
-      ASSERT_EQ(std::bit_cast<uint32_t>(single.single), std::bit_cast<uint32_t>(*expected))
+      ASSERT_EQ(BitCast<uint32_t>(single.single), BitCast<uint32_t>(*expected))
           << "field [" << field << "]";
     }
 
@@ -350,7 +349,7 @@ TEST(NumberFromText, WholeNumberShortcutsGiveTheResultOfTheRoundedSteps) {
     }
     const NumberConversion r = NumberFromText(field, 0, NumberTarget::Single);
     ASSERT_FALSE(r.failed) << field;
-    ASSERT_EQ(std::bit_cast<uint32_t>(r.single), std::bit_cast<uint32_t>(expected)) << field;
+    ASSERT_EQ(BitCast<uint32_t>(r.single), BitCast<uint32_t>(expected)) << field;
   };
   for (uint64_t value = 0; value <= 300000; ++value) check(value, 0, false, std::to_string(value));
   for (int i = 0; i < 300000; ++i) {
@@ -418,7 +417,7 @@ TEST(X87CrossCheck, RoundingToDoubleMatchesTheHardware) {
     const ExtendedReal x = RandomExtended(random, -1150, 970);
     volatile long double wide = ToLongDouble(x);
     const double expected = static_cast<double>(wide);
-    ASSERT_EQ(std::bit_cast<uint64_t>(RoundToDouble(x)), std::bit_cast<uint64_t>(expected))
+    ASSERT_EQ(BitCast<uint64_t>(RoundToDouble(x)), BitCast<uint64_t>(expected))
         << std::hex << x.significand << " e" << std::dec << x.exponent;
   }
 }
@@ -438,7 +437,7 @@ TEST(X87CrossCheck, DecimalMagnitudeMatchesTheHardwareForEveryPower) {
         if ((rest & 7) != 0) value = value * ToLongDouble(table[weight][(rest & 7) - 1]);
       }
       const double expected = static_cast<double>(value);
-      ASSERT_EQ(std::bit_cast<uint64_t>(DecimalMagnitude(digits, power)), std::bit_cast<uint64_t>(expected))
+      ASSERT_EQ(BitCast<uint64_t>(DecimalMagnitude(digits, power)), BitCast<uint64_t>(expected))
           << digits << "e" << power;
     }
   }

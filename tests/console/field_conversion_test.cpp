@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "console/extended_real.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string Describe(const NumberConversion& r, NumberTarget target) {
     value = std::to_string(r.whole);
   } else {
     char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", std::bit_cast<uint32_t>(r.single));
+    std::snprintf(hex, sizeof hex, "%08x", BitCast<uint32_t>(r.single));
     value = hex;
   }
   return value + " " + TerminatorName(r.terminator);

@@ -74,8 +74,23 @@ inline constexpr MachineFacts kWindows = {
                .unreadable_files = "reading is refused only by access control lists, which the test cannot set under wine"},
 };
 
+// The web build under node: its printer is a file, never a device or a command, and the
+// WebAssembly program starts no processes.
+inline constexpr MachineFacts kWeb = {
+    .absent_device = "/dev/nestmate-no-such-printer",
+    .full_device = nullptr,
+    .quoting = Quoting::Single,
+    .reader_gone = {255, 0},  // node ignores SIGPIPE: status 255, and quietly, as on Windows
+    .missing_folder = platform::FileStatus::NotFound,
+    .absent = {.processes = "a WebAssembly program starts no processes, its own helpers among them",
+               .spoolers = "neither a page nor node's WebAssembly runs a command: |command is a printer that is not there",
+               .full_device = "the web machine opens no device: the page prints to its panel, node to a file"},
+};
+
 #ifdef _WIN32
 inline constexpr const MachineFacts& kThisMachine = kWindows;
+#elif defined(__EMSCRIPTEN__)
+inline constexpr const MachineFacts& kThisMachine = kWeb;
 #else
 inline constexpr const MachineFacts& kThisMachine = kPosix;
 #endif

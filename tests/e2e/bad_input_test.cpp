@@ -188,7 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignKeyCase{"RawC1Csi", "\x9b" "A", std::nullopt, -1},
         ForeignKeyCase{"LoneUtf8Lead", "\xc3", std::nullopt, -1},
         ForeignKeyCase{"TruncatedUtf8", "\xe2\x82", std::nullopt, -1},
-        ForeignKeyCase{"OverlongUtf8", "\xc0\xaf\xe0\x80\xaf", std::nullopt, -1}),
+        ForeignKeyCase{"OverlongUtf8", "\xc0\xaf\xe0\x80\xaf", std::nullopt, -1},
+        // A terminal not in UTF-8 (Latin-1): a byte that is no UTF-8 where it stands is one
+        // key, its code page 437 glyph, and the keys right behind it in the same read are keys
+        // of their own, also where the byte could begin a UTF-8 character.
+        ForeignKeyCase{"Latin1LettersAreOneKeyEach", "\xe9" "25\xe8\xe0" "7", "\u0398" "25\u03a6\u03b1" "7", 0},
+        // (The last one is typed, and Left goes back over it, so that 9 takes its place.)
+        ForeignKeyCase{"Latin1LeadsBeforeKeys", "\xc3" "a\xe9\xb1" "2\xf0" "5\xf4\x1b[D" "9",
+                       "\u251c" "a\u0398\u2592" "2\u2261" "59", 0},
+        // Once the questions are answered, a C1 code is a typed code page character as well.
+        ForeignKeyCase{"C1CodesTypeTheirGlyphs", "\x9b" "2\x9d\x90\x9c", "\u00a2" "2\u00a5\u00c9\u00a3", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Flood, ThousandsOfKeysAtOnce) {

@@ -585,14 +585,21 @@ TEST(Redirected, OutputRefusedEndsTheRunWithTheTerminalGivenBack) {
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
-TEST(Redirected, InputFromAFileShowsOnTheTerminal) {
-  TempDir dir;
-  std::ofstream(dir.path + "/answers", std::ios::binary) << "0\r\n252\r\n";
-  PtyRun run;
+// Runs the tool in `dir` to its end with standard input from a file holding `input`.
+::testing::AssertionResult RunOnInputFile(PtyRun& run, const TempDir& dir, const std::string& input) {
+  std::ofstream(dir.path + "/answers", std::ios::binary) << input;
   StartOptions options = In(dir);
   options.stdin_path = dir.path + "/answers";
-  ASSERT_TRUE(StartTool(run, options));
-  ASSERT_TRUE(WaitForExit(run, 5000)) << ScreenDump(run);  // the pause runs its full length
+  if (!StartTool(run, options)) return ::testing::AssertionFailure() << "not started";
+  // The pause runs its full length.
+  if (!WaitForExit(run, 5000)) return ::testing::AssertionFailure() << "no end\n" << ScreenDump(run);
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Redirected, InputFromAFileShowsOnTheTerminal) {
+  TempDir dir;
+  PtyRun run;
+  ASSERT_TRUE(RunOnInputFile(run, dir, "0\r\n252\r\n"));
   EXPECT_EQ(ExitCode(run), 0);
   EXPECT_EQ(RowText(run, 2), kBlank21 + kTitle);
   EXPECT_EQ(RowText(run, 6), kPrompt + "0");
@@ -603,18 +610,29 @@ TEST(Redirected, InputFromAFileShowsOnTheTerminal) {
 
 TEST(Redirected, InputEndingBeforeEnterReportsWithoutKeyWait) {
   TempDir dir;
-  std::ofstream(dir.path + "/answers", std::ios::binary) << "25";
   PtyRun run;
-  StartOptions options = In(dir);
-  options.stdin_path = dir.path + "/answers";
-  ASSERT_TRUE(StartTool(run, options));
-  ASSERT_TRUE(WaitForExit(run, 5000)) << ScreenDump(run);
+  ASSERT_TRUE(RunOnInputFile(run, dir, "25"));
   EXPECT_EQ(ExitCode(run), 255);
   EXPECT_EQ(RowText(run, 6), kPrompt + "25");
   EXPECT_TRUE(std::regex_match(RowText(run, 7), std::regex("Input past end of file in module NESTMATE at "
                                                            "address [0-9A-F]{4}:[0-9A-F]{4}")))
       << ScreenDump(run);
   EXPECT_EQ(WaitForAnyRow(run, kKeyWait, 0), 0);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+// Input with Unix line ends never ends an entry: the PC's report on the screen, and one line
+// of ours on standard error (the terminal here) once the terminal is given back.
+TEST(Redirected, InputWithLineFeedsOnlyGetsAHintAfterTheGiveBack) {
+  TempDir dir;
+  PtyRun run;
+  ASSERT_TRUE(RunOnInputFile(run, dir, "25\n252\n"));
+  EXPECT_EQ(ExitCode(run), 255);
+  EXPECT_EQ(RowText(run, 6), kPrompt + "25252");
+  EXPECT_EQ(RowText(run, 7).rfind("Input past end of file in module NESTMATE", 0), 0u) << ScreenDump(run);
+  const std::string hint = "nestmate: the input has line feeds but no carriage return; each entry ends with a "
+                           "carriage return (\\r)";
+  EXPECT_GT(run.output.find(hint), run.output.rfind("\x1b[?25h")) << Printable(run.output);
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 

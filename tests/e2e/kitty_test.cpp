@@ -30,23 +30,6 @@ const std::string kSpeaksIt = "\x1b[?0u\x1b[?62;22c";
 const std::string kDoesNot = "\x1b[?62;22c";
 const std::string kLoneShift = "\x1b[57441;2u";
 
-// The emulator answers the device attributes request on its own; here the test gives the
-// answers instead, so they are kept from the tool.
-void HoldAnswers(const char*, size_t, void*) {}
-
-// Starts the tool and answers its question as `answers` say, once it has asked.
-bool StartAndAnswer(PtyRun& run, StartOptions options, const std::string& answers) {
-  if (!StartTool(run, options)) return false;
-  vterm_output_set_callback(run.vt, HoldAnswers, nullptr);
-  if (!WaitForRawMode(run)) return false;
-  if (!WaitFor(run, [&] { return run.output.find(kQuery) != std::string::npos; })) {
-    ADD_FAILURE() << "the tool never asked: " << Printable(run.output.substr(0, 80));
-    return false;
-  }
-  SendKeys(run, answers);
-  return true;
-}
-
 StartOptions InShippedData() {
   StartOptions options;
   options.working_dir = NESTMATE_SOURCE_DIR "/data";

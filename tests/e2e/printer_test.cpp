@@ -1,14 +1,19 @@
 // printer_test.cpp: the printer on a terminal: while the tool waits on a printer that takes
 // nothing, the screen shows what the tool last wrote; the wait ends at the printer timeout.
+// A run ended by a signal or by its terminal's hangup ends its spooler and all it started.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <functional>
 #include <string>
 
 #include "pty_support.h"
+#include "tests/support/spooler_group.h"
 
 namespace e2e {
 namespace {
@@ -54,6 +59,63 @@ TEST(PrinterWait, TheNoticeShowsWhileThePrinterIsWaitedForThenTheTimeoutEndsIt) 
   EXPECT_EQ(ExitCode(run), 255);
   close(reader);
 }
+
+struct EndCase {
+  const char* name;
+  std::function<void(PtyRun&)> end;
+  int sig;              // the signal the tool ends by; 0: it exits, with status 255
+  bool terminal_stays;  // the terminal is still there to be looked at afterwards
+  bool sighup_held = false;  // the tool starts with SIGHUP blocked: a hangup is only seen
+                             //   by its wait for keys
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class SpoolerAtTheEnd : public ::testing::TestWithParam<EndCase> {};
+
+// The printout has gone to a spooler that never ends, and the tool waits at the next
+// question; the run is ended from outside. The terminal is given back, and no process of
+// the spooler's group is left.
+TEST_P(SpoolerAtTheEnd, NoProcessOfItsGroupIsLeft) {
+  const EndCase& c = GetParam();
+  TempDir dir;
+  const std::string group_file = dir.path + "/group";
+  StartOptions options;
+  options.working_dir = dir.path;
+  options.environment = {"NESTMATE_PRINTER=|" + spooler_group::NoteGroupIn(group_file) + "sleep 300 & wait"};
+  PtyRun run;
+  sigset_t hup, before;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  if (c.sighup_held) pthread_sigmask(SIG_BLOCK, &hup, &before);  // the tool inherits it
+  const bool started = StartAtPrompt(run, options);
+  if (c.sighup_held) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_TRUE(started);
+  SendKeys(run, "25\r");
+  ASSERT_NE(WaitForAnyRow(run, "Would you like a printout (y/n)?"), 0) << ScreenDump(run);
+  SendKeys(run, "y\r");
+  ASSERT_NE(WaitForAnyRow(run, "This may make it eject a blank page."), 0) << ScreenDump(run);
+  const pid_t group = spooler_group::NotedGroup(group_file, 10000);
+  ASSERT_GT(group, 0) << "the spooler never started";
+  c.end(run);
+  EXPECT_TRUE(WaitForExit(run, 10000)) << "the tool did not end";
+  EXPECT_EQ(EndSignal(run), c.sig);
+  if (c.sig == 0) {
+    EXPECT_EQ(ExitCode(run), 255);
+  }
+  if (c.terminal_stays) {
+    EXPECT_TRUE(TerminalGivenBack(run));
+  }
+  EXPECT_TRUE(spooler_group::EndsWithin(group, 5000)) << "the spooler's group " << group << " was left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SpoolerAtTheEnd,
+    ::testing::Values(EndCase{"Sigterm", [](PtyRun& run) { SendSignal(run, SIGTERM); }, SIGTERM, true},
+                      EndCase{"Sighup", [](PtyRun& run) { SendSignal(run, SIGHUP); }, SIGHUP, true},
+                      EndCase{"Sigquit", [](PtyRun& run) { SendSignal(run, SIGQUIT); }, SIGQUIT, true},
+                      EndCase{"Hangup", [](PtyRun& run) { ClosePty(run); }, SIGHUP, false},
+                      EndCase{"HangupSeenByTheWaitForKeys", [](PtyRun& run) { ClosePty(run); }, 0, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

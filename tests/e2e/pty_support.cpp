@@ -525,6 +525,23 @@ bool StartAtPrompt(PtyRun& run, StartOptions options) {
   return false;
 }
 
+// The emulator answers the device attributes request on its own; the test gives the answers
+// instead, so they are kept from the tool.
+static void HoldAnswers(const char*, size_t, void*) {}
+
+bool StartAndAnswer(PtyRun& run, const StartOptions& options, std::string_view answers) {
+  const std::string query = "\x1b[?u\x1b[c";
+  if (!StartTool(run, options)) return false;
+  vterm_output_set_callback(run.vt, HoldAnswers, nullptr);
+  if (!WaitForRawMode(run)) return false;
+  if (!WaitFor(run, [&] { return run.output.find(query) != std::string::npos; })) {
+    ADD_FAILURE() << "the tool never asked: " << Printable(run.output.substr(0, 80));
+    return false;
+  }
+  SendKeys(run, answers);
+  return true;
+}
+
 bool HitKeyUntilExit(PtyRun& run, int timeout_ms) {
   const int64_t deadline = NowMs() + timeout_ms;
   while (NowMs() < deadline) {

@@ -111,6 +111,11 @@ bool WaitForExit(PtyRun& run, int timeout_ms = 5000);
 // Ctrl+K (Home: nothing on an empty entry). Returns false with a gtest failure otherwise.
 bool StartAtPrompt(PtyRun& run, StartOptions options);
 
+// Starts the tool, keeps the emulator's own answers from it, and once the tool has asked
+// the terminal its questions (the keyboard protocol's, and the device attributes), sends
+// `answers` as the terminal's. False with a gtest failure when it never asks.
+bool StartAndAnswer(PtyRun& run, const StartOptions& options, std::string_view answers);
+
 // Types a key every 100 ms until the tool ends (the key wait drops keys typed before it
 // begins); returns whether it ended.
 bool HitKeyUntilExit(PtyRun& run, int timeout_ms = 5000);

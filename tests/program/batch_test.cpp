@@ -40,6 +40,8 @@ const std::string kHead = kLoadingLine + kFrameLine + kTitleLine + kFrameLine + 
 const std::string kInvalid = "Invalid number. Please try again.\r\n";
 const std::string kRedo = "\r\nRedo from start\r\n" + kPrompt;
 const std::string kQuit = "252\r\n\r\n";
+const std::string kLineEndsHint =
+    "nestmate: the input has line feeds but no carriage return; each entry ends with a carriage return (\\r)\n";
 
 // The fatal report with its place masked: "\r\n<text> in module NESTMATE at address XXXX:XXXX\r\n".
 std::string Report(const std::string& text) {
@@ -283,12 +285,14 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-// One run: what goes in, all that must come out (places masked), and the status.
+// One run: what goes in, all that must come out (places masked), the status, and standard
+// error.
 struct BatchCase {
   const char* name;
   std::string input;
   std::string out;
   int status;
+  std::string errors = "";
 };
 void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
@@ -300,7 +304,7 @@ TEST_P(Batch, StandardOutputAndStatus) {
   BatchResult r = RunBatch(dir, c.input);
   EXPECT_EQ(Printable(MaskPlaces(r.out)), Printable(c.out));
   EXPECT_EQ(r.status, c.status) << "signal " << r.signal;
-  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.errors, c.errors);
 }
 
 std::string Invalid(const std::string& typed) { return typed + "\r\n\r\n" + kInvalid + kQuestion; }
@@ -352,7 +356,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BatchCase{"Empty", "", kHead + Report("Input past end of file"), 255},
         BatchCase{"InsideAnEntry", "25", kHead + Report("Input past end of file"), 255},
-        BatchCase{"LineFeedsOnly", "0\n252\n", kHead + Report("Input past end of file"), 255},
+        // Lines with Unix ends: the same bytes out, and one line of ours on standard error.
+        BatchCase{"LineFeedsOnly", "0\n252\n", kHead + Report("Input past end of file"), 255, kLineEndsHint},
+        BatchCase{"LineFeedsAndOneCarriageReturn", "0\n\r\n252\n", kHead + Invalid("0") + Report("Input past end of file"),
+                  255},
         BatchCase{"AfterAnAnswer", "0\r\n", kHead + Invalid("0") + Report("Input past end of file"), 255},
         BatchCase{"AfterARefusal", "x\r\n", kHead + "x\r\n" + kRedo + Report("Input past end of file"), 255}),
     [](const auto& info) { return std::string(info.param.name); });

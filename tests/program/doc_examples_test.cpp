@@ -172,11 +172,15 @@ const char* const kTreeEntries[] = {"Makefile", "CMakeLists.txt", "README.md", "
 // empty. The README's make commands would then build again under the running tests. The
 // last build is the newest of what it writes at the build's top and beside the tests (not
 // what installing and packing leave there).
-// Whether only the Windows build makes anything of `path`: this build never rebuilds for it.
-bool OnlyForWindows(const fs::path& path) {
+// Whether only the Windows or the web build makes anything of `path` (the web build's tests
+// and their npm packages included): this build never rebuilds for it.
+bool OnlyForAnotherBuild(const fs::path& path) {
   const std::string name = path.filename().string(), folder = path.parent_path().filename().string();
+  const std::string whole = path.generic_string();
   return name.rfind("windows", 0) == 0 || name.rfind("README-windows", 0) == 0 || folder == "windows" ||
-         (folder == "probes" && path.parent_path().parent_path().filename() == "wine");
+         (folder == "probes" && path.parent_path().parent_path().filename() == "wine") ||
+         name.rfind("web", 0) == 0 || whole.find("/platform/web/") != std::string::npos ||
+         whole.find("/tests/web/") != std::string::npos;
 }
 
 std::string ChangedSinceTheBuild() {
@@ -195,7 +199,7 @@ std::string ChangedSinceTheBuild() {
     if (fs::is_regular_file(top) && fs::last_write_time(top) > built) return top.string();
     if (!fs::is_directory(top)) continue;
     for (const auto& file : fs::recursive_directory_iterator(top))
-      if (file.is_regular_file() && file.last_write_time() > built && !OnlyForWindows(file.path()))
+      if (file.is_regular_file() && file.last_write_time() > built && !OnlyForAnotherBuild(file.path()))
         return file.path().string();
   }
   return {};

@@ -197,7 +197,7 @@ TEST_F(Package, ToolAnswersFromADirectoryWithoutData) {
             std::string::npos)
       << r.out;
   run_command::Result version = Shell(tool + " --version", elsewhere.path, Environment());
-  EXPECT_EQ(version.out, "nestmate " + kVersion + "\n");
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "nestmate " + kVersion + "\n") << version.out;
   EXPECT_EQ(version.status, 0);
 }
 

@@ -1,7 +1,8 @@
 // printer_batch_test.cpp: the real tool in batch mode (answers from a file, output to a file,
 // no terminal) on real printers that fail or hang: spoolers that fail, die or never end, a
 // FIFO nobody reads, a file locked by another, runs that share one file, and paths that would
-// make a file in /dev. Every case is a row of data; the timeout is 1 s.
+// make a file in /dev; and runs ended by a signal or by their output's reader going while a
+// spooler runs. Every case is a row of data; the timeout is 1 s.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,6 +26,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "spooler_group.h"
 
 extern char** environ;
 
@@ -97,17 +101,26 @@ struct RunDir {
 };
 
 // Starts the tool in `dir` with `dir/<tag>.in` as standard input and `dir/<tag>.out` as
-// standard output, in a session of its own (no terminal at all), with the environment
-// without any NESTMATE_PRINTER* and with `extra_env`. Returns its process, or -1.
+// standard output (or the descriptors `input_fd` and `output_fd` where given), in a session
+// of its own (no terminal at all), with the environment without any NESTMATE_PRINTER* and
+// with `extra_env`. Returns its process, or -1.
 pid_t StartTool(const RunDir& dir, const std::string& tag, const std::string& input,
-                const std::vector<std::string>& extra_env) {
+                const std::vector<std::string>& extra_env, int input_fd = -1, int output_fd = -1) {
   const std::string in_path = dir.path + "/" + tag + ".in", out_path = dir.path + "/" + tag + ".out";
   std::ofstream(in_path, std::ios::binary) << input;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (input_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  }
+  if (output_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -146,6 +159,7 @@ bool EndsWithin(pid_t pid, int timeout_ms) {
 struct ToolRun {
   std::string out;  // standard output, places masked
   int status = -1;  // exit code; -1 when it ended by a signal or hung
+  int wait_status = 0;
   milliseconds took{};
 };
 
@@ -161,6 +175,7 @@ ToolRun AwaitTool(const RunDir& dir, const std::string& tag, pid_t pid,
   int status = 0;
   waitpid(pid, &status, 0);
   run.took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+  run.wait_status = status;
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   run.out = MaskPlaces(ReadFile(dir.path + "/" + tag + ".out"));
   return run;
@@ -299,6 +314,104 @@ INSTANTIATE_TEST_SUITE_P(
                 Report("Input past end of file")},
         EndCase{"InputRunsOutWithASpoolerThatNeverEnds", kNeverEndsWithPid, kPrintThenRunOut, 255,
                 Report("Input past end of file"), nullptr, Setup::None, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Runs that end without the port's close -----------------------------------------------
+
+// Reads what `fd` gives into `out` until `out` holds `text` after `after`, or `timeout_ms`
+// has passed without it; whether it came.
+bool ReadUntil(int fd, std::string& out, const std::string& after, const std::string& text, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + milliseconds(timeout_ms);
+  for (;;) {
+    const size_t at = out.find(after);
+    if (at != std::string::npos && out.find(text, at + after.size()) != std::string::npos) return true;
+    const auto left = std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now()).count();
+    pollfd readable{fd, POLLIN, 0};
+    if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) <= 0) return false;
+    char block[4096];
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n <= 0) return false;
+    out.append(block, static_cast<size_t>(n));
+  }
+}
+
+enum class Ending {
+  Signal,        // the signal `sig` sent to the tool
+  OutputLeaves,  // standard output's reader goes, and the tool writes again
+};
+
+struct LastDitchCase {
+  const char* name;
+  Ending ending;
+  int sig;              // sent, or (OutputLeaves) the one the run ends by
+  std::string printer;  // NESTMATE_PRINTER; the spooler writes its group's number to $DIR/group
+  const char* spooled;  // what $DIR/spooled holds afterwards ($PRINTOUT: kind 25's), or nullptr
+};
+void PrintTo(const LastDitchCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterLastDitch : public ::testing::TestWithParam<LastDitchCase> {};
+
+// The run prints to a spooler and waits for the next answer; then it is ended without the
+// port's close. It still ends by its signal, within the few seconds the spooler is given, and
+// then no process of the spooler's group runs: one that finishes its input in that time has
+// the whole printout.
+TEST_P(PrinterLastDitch, EndsTheSpoolerAndAllItStarted) {
+  const LastDitchCase& c = GetParam();
+  RunDir dir;
+  int input[2], output[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT's default dumps core
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = StartTool(dir, "run", "", {"NESTMATE_PRINTER=" + Replace(c.printer, "$DIR", dir.path)}, input[0],
+                        output[1]);
+  close(input[0]);
+  close(output[1]);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(write(input[1], "25\r\ny\r\n", 7), 7);
+  std::string out;
+  const bool waiting = ReadUntil(output[0], out, "eject a blank page.", "252 to quit. ", 10000);
+  EXPECT_TRUE(waiting) << "the run is not at the next question: " << out;
+  const pid_t group = spooler_group::NotedGroup(dir.path + "/group", 10000);
+  EXPECT_GT(group, 0) << "the spooler never started";
+  if (c.ending == Ending::Signal) {
+    kill(pid, c.sig);
+  } else {
+    close(output[0]);
+    output[0] = -1;
+    ASSERT_EQ(write(input[1], "1\r\n", 3), 3);  // an answer whose output has no reader
+  }
+  ToolRun run = AwaitTool(dir, "run", pid, start);
+  EXPECT_TRUE(WIFSIGNALED(run.wait_status) && WTERMSIG(run.wait_status) == c.sig)
+      << "wait status " << std::hex << run.wait_status;
+  if (group > 0) {
+    EXPECT_TRUE(spooler_group::EndsWithin(group, 5000)) << "the spooler's group " << group << " was left running";
+  }
+  if (c.spooled) {
+    EXPECT_EQ(ReadFile(dir.path + "/spooled"), Replace(c.spooled, "$PRINTOUT", PrintoutOf(25)));
+  }
+  close(input[1]);
+  if (output[0] >= 0) close(output[0]);
+}
+
+// A spooler that never ends, with a child of its own; one that ignores SIGTERM (its child
+// too); one that takes its time but ends well within the time it is given.
+const std::string kGroupNote = spooler_group::NoteGroupIn("$DIR/group");
+const std::string kNeverEndingSpooler = "|" + kGroupNote + "sleep 300 & wait";
+const std::string kDeafSpooler = "|trap '' TERM; " + kGroupNote + "sleep 300 & wait";
+const std::string kSlowSpooler = "|" + kGroupNote + "sleep 1; cat > $DIR/spooled";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PrinterLastDitch,
+    ::testing::Values(LastDitchCase{"Sigterm", Ending::Signal, SIGTERM, kNeverEndingSpooler, nullptr},
+                      LastDitchCase{"Sighup", Ending::Signal, SIGHUP, kNeverEndingSpooler, nullptr},
+                      LastDitchCase{"Sigquit", Ending::Signal, SIGQUIT, kNeverEndingSpooler, nullptr},
+                      LastDitchCase{"SigtermWithASpoolerDeafToIt", Ending::Signal, SIGTERM, kDeafSpooler, nullptr},
+                      LastDitchCase{"SigtermWithASlowSpooler", Ending::Signal, SIGTERM, kSlowSpooler,
+                                    "$PRINTOUT"},
+                      LastDitchCase{"OutputsReaderGoes", Ending::OutputLeaves, SIGPIPE, kNeverEndingSpooler,
+                                    nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Runs that print to one file at the same time --------------------------------------

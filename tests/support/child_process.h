@@ -66,7 +66,7 @@ inline bool Privileged() {
 // Why a permission can refuse this process nothing, neither here nor in a child that gives up
 // what this one may do; nullptr where a refusal can be seen. POSIX root gives itself up in the
 // child; a Windows program has no user to become, and under wine run by root even a read-only
-// file takes its writes.
+// file takes its writes; nor has a WebAssembly program under node.
 inline const char* WhyNoPermissionRefuses() {
 #ifdef _WIN32
   static const bool writes_read_only = [] {
@@ -80,6 +80,8 @@ inline const char* WhyNoPermissionRefuses() {
   }();
   return writes_read_only ? "this process writes even read-only files (wine run by root), and has no user to become"
                           : nullptr;
+#elif defined(__EMSCRIPTEN__)
+  return "a WebAssembly program cannot tell which user runs node (its user id is always 0), nor become another";
 #else
   return nullptr;
 #endif

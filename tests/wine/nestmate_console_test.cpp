@@ -2,8 +2,12 @@
 // tmux pane: the title in its colour, an answer with its list and the printout question,
 // the editing keys as console key events, Ctrl+C with "*Break*" and the key wait, the exit
 // status, and the console's modes, code pages, cursor and colours given back at every end,
-// drawn by cells or by VT.
+// drawn by cells or by VT; a closed console takes the spooler with the run.
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -117,6 +121,55 @@ TEST_F(UnderWine, TheTitleInYellowThenAnAnswerWithItsListAndTheQuitEnd) {
   screen = pane->Capture();
   EXPECT_EQ(screen.Row(16), kPrompt + "252");
   EXPECT_EQ(screen.FindRow(kKeyWait), 0) << "the normal end waits for no key";
+}
+
+// The processes whose command line holds `token` and none of `unless` (the wine processes
+// show their Windows command line).
+std::vector<pid_t> ProcessesNaming(const std::string& token, const std::vector<std::string>& unless) {
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string line = run_command::ReadFile(entry.path() / "cmdline");
+    bool named = line.find(token) != std::string::npos;
+    for (const std::string& other : unless) named = named && line.find(other) == std::string::npos;
+    if (named) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Whether there come to be some (`want_some`) or no such processes within `timeout_ms`,
+// asked every 50 ms.
+bool ProcessesCome(const std::string& token, const std::vector<std::string>& unless, bool want_some,
+                   int timeout_ms) {
+  for (int waited = 0; ProcessesNaming(token, unless).empty() == want_some; waited += 50) {
+    if (waited >= timeout_ms) return false;
+    poll(nullptr, 0, 50);
+  }
+  return true;
+}
+
+// The console closed under a run whose spooler (and the process it started) never ends:
+// the spooler's job ends them with the run.
+TEST_F(UnderWine, AClosedConsoleTakesTheSpoolerAndAllItStartedWithIt) {
+  const std::string token = "nestmate-console-closed-" + std::to_string(getpid());
+  const std::string helper = "Z:" + WindowsProgram("tests/windows_printer_test.exe").string();
+  if (!fs::exists(WindowsProgram("tests/windows_printer_test.exe"))) GTEST_SKIP() << helper << " is not built";
+  // The tmux server holds the token among its arguments (the pane's environment).
+  const std::vector<std::string> not_tmux = {"NESTMATE_PRINTER="};
+  std::unique_ptr<tmux::Pane> pane;
+  ASSERT_NO_FATAL_FAILURE(StartAtPrompt(pane, {"NESTMATE_PRINTER=|\"" + helper + "\" --sleep " + token}));
+  pane->SendKeys({"2", "5", "Enter"});
+  ASSERT_NE(pane->WaitForRow("Would you like a printout (y/n)?", 10000), 0) << pane->Capture().Text();
+  pane->SendKeys({"y", "Enter"});
+  // The helper, not the interpreter: the interpreter is there, suspended, before the job
+  // holds it; what it starts runs after.
+  ASSERT_TRUE(ProcessesCome(token, {"NESTMATE_PRINTER=", "cmd.exe"}, true, 20000)) << "the spooler never started";
+  pane.reset();  // the terminal and its console go, the run with them
+  const bool gone = ProcessesCome(token, not_tmux, false, 20000);
+  for (pid_t left : ProcessesNaming(token, not_tmux)) kill(left, SIGKILL);
+  EXPECT_TRUE(gone) << "the spooler outlived the closed console";
 }
 
 TEST_F(UnderWine, NoColourLeavesGreyAndItsBrightFormOnly) {

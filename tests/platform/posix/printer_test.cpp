@@ -2,7 +2,11 @@
 // the umask and locked with flock from a printout's first byte to its end, the failures of this
 // machine's own devices and limits (a full device, a device node that is not there, the default
 // /dev/lp0, a file size limit, a read-only file for a user that is not root), a spooler run by
-// /bin/sh that keeps off the tool's output, and SIGPIPE at its default in the spooler.
+// /bin/sh that keeps off the tool's output, and SIGPIPE at its default in the spooler. And on
+// real files and links that change under a port of the test's own: a link re-pointed between
+// the look at the name and its open still gets the printout at the end of the file, and a
+// printout after the file was deleted, renamed or replaced lands in the file the name names.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -18,6 +22,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/printer_port.h"
 #include "printer_fixture.h"
 
 namespace {
@@ -158,5 +163,111 @@ TEST_F(PrinterTest, SpoolerRunsWithSigpipeAtDefaultAndOursIsPutBack) {
   sigaction(SIGPIPE, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
+
+// --- A hook on stat() ------------------------------------------------------------------------
+// This program's own stat() stands in front of the C library's: once armed for a name, the
+// first look at that name is answered as it stood, and then the name is switched at once (a
+// prepared link renamed over it), as another program could between the look and the open.
+
+std::string switched_name;  // the name whose next look switches it; empty: not armed
+std::string switch_from;    // what is renamed over it then
+
+void SwitchAfterLook(const char* path) {
+  if (switched_name.empty() || switched_name != path) return;
+  switched_name.clear();
+  std::rename(switch_from.c_str(), path);
+}
+
+}  // namespace
+
+extern "C" int stat(const char* path, struct stat* info) {
+  using Stat = int (*)(const char*, struct stat*);
+  static const Stat real = reinterpret_cast<Stat>(dlsym(RTLD_NEXT, "stat"));
+  const int result = real(path, info);
+  SwitchAfterLook(path);
+  return result;
+}
+
+namespace {
+
+using Folder = harness::TempFolder;
+using platform::PrinterPort;
+using platform::PrinterSettings;
+using platform::PrinterStatus;
+using platform::PrinterWait;
+
+// The settings for a printer named by the variable, with a timeout of one second.
+PrinterSettings Named(const fs::path& path) { return PrinterSettings{path.string(), true, 1000}; }
+
+// One whole printout of `text` on `port`: each byte, then the printout's end.
+PrinterStatus Printout(PrinterPort& port, const std::string& text) {
+  for (char c : text) {
+    PrinterStatus status = platform::WritePortByte(port, static_cast<uint8_t>(c), PrinterWait::UpToTimeout);
+    if (status != PrinterStatus::Ok) return status;
+  }
+  platform::EndPortPrintout(port);
+  return PrinterStatus::Ok;
+}
+
+// A link that named /dev/null when it was looked at names a file with content by the time
+// it is opened: the printout goes after that content, never over its head.
+TEST(PrinterOpen, ALinkRepointedAfterTheLookStillAppends) {
+  Folder folder("posix-printer");
+  harness::WriteFile(folder.path / "printout.prn", "the head of the file\r\n");
+  fs::create_symlink("/dev/null", folder.path / "lp");
+  fs::create_symlink(folder.path / "printout.prn", folder.path / "lp.next");
+  switched_name = (folder.path / "lp").string();
+  switch_from = (folder.path / "lp.next").string();
+  PrinterPort port;
+  ASSERT_EQ(platform::OpenPort(port, Named(folder.path / "lp")), PrinterStatus::Ok);
+  EXPECT_TRUE(switched_name.empty()) << "the port never looked at the name: nothing was switched";
+  EXPECT_EQ(Printout(port, "new\r\n"), PrinterStatus::Ok);
+  EXPECT_EQ(platform::ClosePort(port, PrinterWait::UpToTimeout), PrinterStatus::Ok);
+  EXPECT_EQ(harness::ReadFile(folder.path / "printout.prn"), "the head of the file\r\nnew\r\n");
+}
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(const Folder&)> change;  // done to printout.prn between two printouts
+  std::string named;                           // what printout.prn holds afterwards
+  const char* elsewhere;                       // another file of the folder, or nullptr
+  std::string elsewhere_holds;                 // ... and what it holds afterwards
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class PrinterFileChanged : public ::testing::TestWithParam<ChangeCase> {};
+
+// The first printout, the change, the second printout: it lands in the file the name names
+// by then, made anew where there is none, and the first stays where it went.
+TEST_P(PrinterFileChanged, TheNextPrintoutGoesWhereTheNameNowPoints) {
+  const ChangeCase& c = GetParam();
+  Folder folder("posix-printer");
+  PrinterPort port;
+  ASSERT_EQ(platform::OpenPort(port, Named(folder.path / "printout.prn")), PrinterStatus::Ok);
+  ASSERT_EQ(Printout(port, "one\r\n"), PrinterStatus::Ok);
+  c.change(folder);
+  EXPECT_EQ(Printout(port, "two\r\n"), PrinterStatus::Ok);
+  EXPECT_EQ(platform::ClosePort(port, PrinterWait::UpToTimeout), PrinterStatus::Ok);
+  EXPECT_EQ(harness::ReadFile(folder.path / "printout.prn"), c.named);
+  if (c.elsewhere) {
+    EXPECT_EQ(harness::ReadFile(folder.path / c.elsewhere), c.elsewhere_holds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PrinterFileChanged,
+    ::testing::Values(
+        ChangeCase{"Deleted", [](const Folder& f) { fs::remove(f.path / "printout.prn"); }, "two\r\n", nullptr, ""},
+        ChangeCase{"RenamedAway",
+                   [](const Folder& f) { fs::rename(f.path / "printout.prn", f.path / "printout.old"); }, "two\r\n",
+                   "printout.old", "one\r\n"},
+        ChangeCase{"ReplacedByAnother",
+                   [](const Folder& f) {
+                     fs::rename(f.path / "printout.prn", f.path / "printout.old");
+                     harness::WriteFile(f.path / "printout.prn", "another's\r\n");
+                   },
+                   "another's\r\ntwo\r\n", "printout.old", "one\r\n"},
+        ChangeCase{"Untouched", [](const Folder&) {}, "one\r\ntwo\r\n", nullptr, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -163,8 +163,8 @@ const Case kCommonCases[] = {
     {"then the device attributes", {"\x1b]11;rgb:0/0/0\x1b\\\x1b[?62;22c"}, {Background(0), kDeviceAnswer}},
     {"a colour in another form, another OSC answer", {"\x1b]11;#ffffff\x1b\\\x1b]10;rgb:0/0/0\ax"}, {Code('x')}},
     {"a channel of 5 digits, a fourth channel", {"\x1b]11;rgb:fffff/0/0\a\x1b]11;rgb:f/f/f/f\a"}, {}},
-    {"broken off by Enter, which is typed", {"\x1b]11;rgb:ff\rx"}, {Code(13), Code('x')}},
-    {"broken off by a CSI", {"\x1b]11;rgb\x1b[A"}, {Scan(scan::kUp)}},
+    {"Enter in an answer is the answer's", {"\x1b]11;rgb:ff\r252\r\ax"}, {Code('x')}},
+    {"an escape sequence in an answer is the answer's", {"\x1b]11;rgb\x1b[A\x1b\\x"}, {Code('x')}},
     {"Alt+] after the wait", {"\x1b]"}, {Scan(27)}},
     {"Alt+] and 1", {"\x1b]1"}, {Scan(27), Code('1')}},
     {"Alt+] and ;", {"\x1b];"}, {Scan(27), Code(';')}},
@@ -231,6 +231,61 @@ const Case kProtocolCases[] = {
     {"too many fields", {"\x1b[97;1;97;1u"}, {kUnknown}},
 };
 
+// Steps among the reads of an answer case: the Esc wait, and the longer silence after which
+// an answer begun counts as cut short.
+const std::string kEscWait = "<Esc wait>";
+const std::string kSilence = "<silence>";
+
+// The terminal's answers, in every form, before and while the tool's questions are open:
+// nothing of an answer is ever a key, whatever it holds, and the keys around it all are.
+struct AnswerCase {
+  const char* what;
+  bool due;  // the tool has asked, and the device attributes have not come yet
+  std::vector<std::string> reads;
+  std::vector<Item> keys;
+};
+const std::string kLong(100, 'f');
+const AnswerCase kAnswerCases[] = {
+    // 7-bit forms, answers due or not.
+    {"an OSC answer longer than the decoder holds, Enter and 252 in it", false,
+     {"\x1b]11;rgb:" + kLong + "\r252\r\x1b\\x"}, {Code('x')}},
+    {"the same in reads of every size", false,
+     {"\x1b]11;", kLong, "25", "2\r", "\x1b", "\\", "y"}, {Code('y')}},
+    {"torn by the Esc wait, its rest is still its own", false,
+     {"\x1b]11;rgb:0/0/", kEscWait, "0\a" "a"}, {Background(0), Code('a')}},
+    {"cut short: after the silence the keys are keys", false,
+     {"\x1b]11;rgb:0/0\r25", kEscWait, kSilence, "25\r"}, {Code('2'), Code('5'), Code(13)}},
+    {"nested: the inner terminator ends only the inner string", false,
+     {"\x1b]11;\x1b]11;rgb:0/0/0\a" "252\r\ax"}, {Code('x')}},
+    {"nested by ST, in a DCS", false, {"\x1bP1$r\x1b]0;t\x1b\\252\r\x1b\\x"}, {Code('x')}},
+    {"DCS answers", false, {"\x1bP1$r0m\x1b\\\x1bP>|term 1.0\r252\r\x1b\\x"}, {Code('x')}},
+    {"Alt+P, alone or with a key: no DCS without its parameters", false, {"\x1bP", kEscWait, "\x1bPa"},
+     {platform::AltKey('P'), platform::AltKey('P'), Code('a')}},
+    {"Alt+X, Alt+^, Alt+_ with keys after them", false, {"\x1bXa\x1b^b\x1b_c"},
+     {platform::AltKey('X'), Code('a'), platform::AltKey('^'), Code('b'), platform::AltKey('_'), Code('c')}},
+    {"a report holding Enter", false, {"\x1b[?62;2\r52\rcx"}, {kDeviceAnswer, Code('x')}},
+    {"an overlong report still answers", false, {"\x1b[?" + std::string(200, '1') + "\r252\rux"},
+     {kProtocolAnswer, Code('x')}},
+    {"a report broken off by an Esc, the next one whole", false, {"\x1b[?62\x1b[?1cx"}, {kDeviceAnswer, Code('x')}},
+    {"a report torn by the Esc wait", false, {"\x1b[?6", kEscWait, "2c"}, {kDeviceAnswer}},
+    {"C1 codes typed when no answer is due: CSI, OSC, ST", false, {"\x9b" "25\r\x9d" "1;\x9c"},
+     {Code(0x9b), Code('2'), Code('5'), Code(13), Code(0x9d), Code('1'), Code(';'), Code(0x9c)}},
+    // While the tool's questions are open.
+    {"SOS, PM and APC strings", true, {"\x1bX252\r\x1b\\\x1b^252\r\x1b\\\x1b_Gi=1;252\r\ax"}, {Code('x')}},
+    {"an OSC answer of no form of its own", true, {"\x1b]x252\r\ay"}, {Code('y')}},
+    {"Alt+P alone is still Alt+P", true, {"\x1bP", kEscWait}, {platform::AltKey('P')}},
+    {"8-bit OSC, ended by the C1 ST and by BEL", true,
+     {"\x9d" "11;rgb:ffff/ffff/ffff\x9c\x9d" "11;rgb:0/0/0\a" "x"}, {Background(0xffffff), Background(0), Code('x')}},
+    {"8-bit DCS, SOS, PM and APC holding Enter", true,
+     {"\x90" "1$r\r252\r\x9c\x98" "252\r\x9c\x9e" "252\r\x9c\x9f" "G252\r\x1b\\x"}, {Code('x')}},
+    {"8-bit strings nested", true, {"\x9d" "11;\x90" "1$r\x9c" "252\r\x9c" "x"}, {Code('x')}},
+    {"8-bit reports, any of them; the device attributes end the answers due", true,
+     {"\x9b?0u\x9b" "25\r~\x9b?62;22c\x9b"}, {kProtocolAnswer, kDeviceAnswer, Code(0x9b)}},
+    {"an 8-bit report cut short", true, {"\x9b?6", kEscWait, kSilence, "a"}, {Code('a')}},
+    {"a UTF-8 letter whose last byte is a C1 code stays that letter", true, {"\xc3\x9c"}, {Code(154)}},
+    {"a Latin-1 letter before an 8-bit answer", true, {"\xe9\x9d" "11;rgb:0/0/0\x9c"}, {Code(0xe9), Background(0)}},
+};
+
 class KeyDecoderTest : public ::testing::TestWithParam<const char*> {
  protected:
   platform::KeyDecoder decoder;
@@ -271,8 +326,30 @@ TEST_P(KeyDecoderTest, ProtocolKeyEventsDecodeToPcKeys) {
   }
 }
 
+TEST_P(KeyDecoderTest, AnswersAreNeverKeysAndTheKeysAroundThemAre) {
+  for (const AnswerCase& c : kAnswerCases) {
+    platform::InitKeyDecoder(decoder, caps);
+    if (c.due) platform::ExpectAnswers(decoder);
+    std::vector<Input> keys;
+    for (const std::string& bytes : c.reads) {
+      if (bytes == kEscWait) {
+        platform::FlushPendingKeys(decoder, keys);
+      } else if (bytes == kSilence) {
+        platform::DropCutShortAnswer(decoder);
+      } else {
+        platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
+      }
+      EXPECT_LE(decoder.answer.text.size(), 64u) << c.what;
+    }
+    platform::FlushPendingKeys(decoder, keys);
+    EXPECT_EQ(Show(keys), Show(c.keys)) << c.what;
+    EXPECT_FALSE(platform::KeyPending(decoder)) << c.what;
+    EXPECT_FALSE(platform::AnswerPending(decoder)) << c.what;
+  }
+}
+
 TEST_P(KeyDecoderTest, IncompleteSequencesWaitForTheRest) {
-  for (std::string start : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xe2\x96", "\x1b[?6", "\x1b[97:65;2"}) {
+  for (std::string start : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xe2\x96", "\x1b[97:65;2", "\x1bP1$"}) {
     std::vector<Input> keys;
     platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(start.data()), start.size(), keys);
     EXPECT_TRUE(keys.empty()) << Show(keys);
@@ -287,7 +364,7 @@ TEST_P(KeyDecoderTest, IncompleteSequencesWaitForTheRest) {
 TEST_P(KeyDecoderTest, AnswerTornByTheEscWaitIsStillNoKey) {
   std::vector<Input> got = Decode({"\x1b]11;rgb:ffff/"});
   EXPECT_TRUE(got.empty()) << Show(got);
-  EXPECT_TRUE(platform::KeyPending(decoder));
+  EXPECT_TRUE(platform::AnswerPending(decoder));
   EXPECT_EQ(Show(Decode({"ffff/ffff\x1b\\ab"})), Show({Background(0xffffff), Code('a'), Code('b')}));
 }
 
@@ -307,7 +384,7 @@ TEST_P(KeyDecoderTest, AnAnswerRunningOnIsNeverHeldBeyondTheLongestSequence) {
   size_t most = 0;
   for (char c : answer) {
     platform::DecodeKeys(decoder, reinterpret_cast<const uint8_t*>(&c), 1, keys);
-    most = std::max(most, decoder.pending.size());
+    most = std::max({most, decoder.pending.size(), decoder.answer.text.size()});
   }
   EXPECT_LE(most, 64u);
 }

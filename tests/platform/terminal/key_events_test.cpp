@@ -7,8 +7,11 @@
 
 #include <string>
 
+#include "mapped_key_cases.h"
+
 namespace {
 
+using namespace mapped_key_cases;  // the expected keys and events, by name
 using platform::ConsoleKeyEvent;
 using platform::Key;
 using platform::KeyEventKind;
@@ -21,26 +24,11 @@ constexpr uint32_t kCtrl = ck::kLeftCtrl;
 constexpr uint32_t kAlt = ck::kLeftAlt;
 constexpr uint32_t kGrey = ck::kEnhanced;
 
-constexpr MappedKeyEvent Code(int code) { return {KeyEventKind::kKey, Key{static_cast<uint8_t>(code), 0}}; }
-constexpr MappedKeyEvent Scan(int s) { return {KeyEventKind::kKey, Key{0, static_cast<uint8_t>(s)}}; }
-constexpr MappedKeyEvent kUnknown{KeyEventKind::kKey, platform::kUnknownKey};
-constexpr MappedKeyEvent kDown{KeyEventKind::kKeyDown, {}};
-constexpr MappedKeyEvent kNothing{};
-constexpr MappedKeyEvent kPause{KeyEventKind::kPause, {}};
-constexpr MappedKeyEvent kBreak{KeyEventKind::kBreak, {}};
-
 struct Case {
   const char* name;
   ConsoleKeyEvent event;  // key down, virtual key, scan code, character, control state
   MappedKeyEvent want;
 };
-
-std::string Show(const MappedKeyEvent& m) {
-  static const char* const kKinds[] = {"nothing", "key", "down", "pause", "break"};
-  std::string s = kKinds[static_cast<int>(m.kind)];
-  if (m.kind == KeyEventKind::kKey) s += " {" + std::to_string(m.key.code) + "," + std::to_string(m.key.scan) + "}";
-  return s;
-}
 
 // name                    down   vk   scan  char    control         PC key
 const Case kCases[] = {

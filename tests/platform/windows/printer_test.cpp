@@ -29,6 +29,8 @@ using harness::TempFolder;
 // --hang PIDFILE: a spooler that never reads and never ends, and starts one more such
 //   process; writes both process ids to PIDFILE, then sleeps.
 // --sleep: sleeps for ever.
+// --print-and-hang PIDFILE: prints a byte to a --hang PIDFILE spooler, then sleeps for ever
+//   (until it is killed).
 int PrintLines(const char* tag, int count, const char* start) {
   bool ok = platform::OpenPrinterPort() == PrinterStatus::Ok;
   HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, start);
@@ -81,6 +83,8 @@ int Hang(const char* pid_file) {
   return 0;
 }
 
+int PrintAndHang(const char* pid_file);
+
 // Runs a helper when this program was started as one; before the tests are even listed.
 const bool kHelperChecked = [] {
   if (__argc < 2) return false;
@@ -89,6 +93,7 @@ const bool kHelperChecked = [] {
   if (mode == "--copy-to" && __argc == 3) std::exit(CopyTo(__argv[2]));
   if (mode == "--hang" && __argc == 3) std::exit(Hang(__argv[2]));
   if (mode == "--sleep") Sleep(INFINITE);
+  if (mode == "--print-and-hang" && __argc == 3) std::exit(PrintAndHang(__argv[2]));
   return false;
 }();
 
@@ -119,6 +124,16 @@ PrinterStatus Print(const std::string& text) {
 }
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+int PrintAndHang(const char* pid_file) {
+  const std::wstring spooler =
+      L"|" + Quoted(ThisProgram()) + L" --hang " + Quoted(std::filesystem::path(pid_file).wstring());
+  SetEnvironmentVariableW(L"NESTMATE_PRINTER", spooler.c_str());
+  if (platform::OpenPrinterPort() != PrinterStatus::Ok) return 1;
+  if (platform::WritePrinterByte('x', PrinterWait::UpToTimeout) != PrinterStatus::Ok) return 1;
+  Sleep(INFINITE);
+  return 0;
+}
 
 // Waits up to `ms` for a process to be gone; true when it is (or never was).
 bool ProcessGone(DWORD pid, DWORD ms) {
@@ -211,6 +226,25 @@ TEST(PrinterFile, WaitsForAnotherRunsPrintoutAtMostTheTimeout) {
   ASSERT_EQ(platform::OpenPrinterPort(), PrinterStatus::Ok);
   EXPECT_EQ(platform::WritePrinterByte('y', PrinterWait::No), PrinterStatus::Ok);
   EXPECT_EQ(harness::ReadFile(path), "y");  // readable while this printout holds it
+}
+
+// Windows refuses to delete or rename a file the port holds open (the port shares no right
+// to delete), so no printout can go into a file that no name reaches: the next one lands in
+// the same file, under its name.
+TEST(PrinterFile, CannotBeDeletedOrRenamedWhileThePortHoldsIt) {
+  TempFolder folder;
+  const std::filesystem::path path = folder / L"printout.txt";
+  PrinterEnvironment printer(path.wstring());
+  ASSERT_EQ(platform::OpenPrinterPort(), PrinterStatus::Ok);
+  EXPECT_EQ(Print("one\r\n"), PrinterStatus::Ok);
+  platform::EndPortPrintout();
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(MoveFileW(path.c_str(), (folder / L"moved.txt").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Print("two\r\n"), PrinterStatus::Ok);
+  EXPECT_EQ(platform::ClosePrinterPort(PrinterWait::UpToTimeout), PrinterStatus::Ok);
+  EXPECT_EQ(harness::ReadFile(path), "one\r\ntwo\r\n");
 }
 
 // --- Names that are no printer -------------------------------------------------------------
@@ -347,6 +381,31 @@ TEST(PrinterSpooler, OneThatNeverEndsIsATimeoutAndIsEndedWithAllItStarted) {
   EXPECT_EQ(platform::ClosePrinterPort(PrinterWait::No), PrinterStatus::Busy);
   EXPECT_EQ(platform::ClosePrinterPort(PrinterWait::UpToTimeout), PrinterStatus::Timeout);
   for (DWORD pid : pids) EXPECT_TRUE(ProcessGone(pid, 5000)) << "process " << pid;
+}
+
+// A run that is killed (as the system ends one whose console was closed, after its control
+// handler) takes its spooler and all it started with it: the job ends them when the last
+// handle to it goes, with the process.
+TEST(PrinterSpooler, EndsWithAKilledRunAndAllItStartedToo) {
+  TempFolder folder;
+  const std::filesystem::path pid_file = folder / L"pids";
+  HANDLE run = StartHelper(L"--print-and-hang " + Quoted(pid_file.wstring()));
+  ASSERT_NE(run, nullptr);
+  const std::vector<DWORD> pids = HangingPids(pid_file);
+  ASSERT_EQ(pids.size(), 2u);
+  TerminateProcess(run, 1);
+  WaitForSingleObject(run, 5000);
+  CloseHandle(run);
+  for (DWORD pid : pids) {
+    const bool gone = ProcessGone(pid, 5000);
+    EXPECT_TRUE(gone) << "process " << pid << " was left running";
+    if (!gone) {
+      HANDLE left = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+      if (left == nullptr) continue;
+      TerminateProcess(left, 1);
+      CloseHandle(left);
+    }
+  }
 }
 
 // The spooler inherits no handle of the tool's but its input: a pipe the tool writes to (its
