@@ -118,7 +118,9 @@ void Consider(Candidate& best, const std::string* first, const Piece& a, const P
 
 const std::string& ExpansionCache::Get(int n) {
   static const std::string none;
-  if (cap.empty() || n < 0 || static_cast<size_t>(n) >= values.size()) return none;
+  if (cap.empty() || n < 0 || n >= limit) return none;
+  // All at the first use, so that no string handed out moves later.
+  if (values.empty()) values.resize(static_cast<size_t>(limit));
   std::string& s = values[static_cast<size_t>(n)];
   if (s.empty()) s = second ? Expand(cap, 0, n) : Expand(cap, n);
   return s;
@@ -139,16 +141,12 @@ void InitCursorMoves(CursorMoves& m, const TerminalCaps& caps, int width, int he
   if (caps.cud1 != "\n") m.cud1 = caps.cud1;
   m.cup_cap = caps.cup;
   m.cup_defaults = caps.cup == "\x1b[%i%p1%d;%p2%dH" && caps.home == "\x1b[H";
-  auto init = [&](ExpansionCache& cache, const std::string& cap, int size) {
-    cache.cap = cap;
-    cache.values.assign(static_cast<size_t>(size), std::string());
-  };
-  init(m.hpa, caps.hpa, width);
-  init(m.vpa, caps.vpa, height);
-  init(m.cuf, caps.cuf, width);
-  init(m.cub, caps.cub, width);
-  init(m.cud, caps.cud, height);
-  init(m.cuu, caps.cuu, height);
+  m.hpa.Reset(caps.hpa, width);
+  m.vpa.Reset(caps.vpa, height);
+  m.cuf.Reset(caps.cuf, width);
+  m.cub.Reset(caps.cub, width);
+  m.cud.Reset(caps.cud, height);
+  m.cuu.Reset(caps.cuu, height);
 }
 
 std::string ShortestMove(CursorMoves& m, const CursorState& at, int row, int col, int scroll_bottom,

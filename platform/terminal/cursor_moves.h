@@ -17,9 +17,16 @@ namespace platform {
 // Expansions of one parameterised string by its one parameter, made on first use.
 struct ExpansionCache {
   std::string cap;                  // the string; empty when the terminal lacks it
-  std::vector<std::string> values;  // by parameter; empty until made
+  int limit = 0;                    // the parameters it is expanded for: 0 <= n < limit
+  std::vector<std::string> values;  // by parameter, sized at the first use; empty until made
   bool second = false;              // the parameter goes in as the string's second one
-  // `cap` expanded with n (0 <= n < values.size()); empty when the terminal lacks it.
+  // Expands `c` for parameters below `n`, none made yet.
+  void Reset(const std::string& c, int n) {
+    cap = c;
+    limit = n;
+    values.clear();
+  }
+  // `cap` expanded with n (0 <= n < limit); empty when the terminal lacks it.
   const std::string& Get(int n);
 };
 

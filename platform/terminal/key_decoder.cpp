@@ -518,34 +518,47 @@ void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
   }
 }
 
-}  // namespace
-
-void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
-  d = KeyDecoder{};
+// Makes the table from the key strings, once: the fixed forms and every capability the
+// decoder knows, sorted by sequence; of capabilities with the same sequence the last one
+// names the key.
+void MakeTable(KeyDecoder& d) {
+  if (d.table_made) return;
+  d.table_made = true;
   std::vector<std::pair<std::string, Key>> all;
-  all.reserve(std::size(kFixedForms) + caps.keys.size());
+  all.reserve(std::size(kFixedForms) + d.strings.size());
   for (const auto& [seq, id] : kFixedForms) all.emplace_back(seq, NamedPcKey(id, kPlain));
-  for (const auto& entry : caps.keys) {
+  for (const auto& entry : d.strings) {
     const auto& seq = entry.second;
     Key key;
     if (seq.size() < 2 || seq[0] != '\x1b' || !KeyOfCap(entry.first, key)) continue;
     all.emplace_back(seq, key);
   }
-  // Sorted by sequence; of capabilities with the same sequence the last one names the key.
   std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   d.table.reserve(all.size());
   for (auto& entry : all) {
     if (!d.table.empty() && d.table.back().first == entry.first) d.table.back() = std::move(entry);
     else d.table.push_back(std::move(entry));
   }
+  d.strings.clear();
+}
+
+}  // namespace
+
+void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
+  d = KeyDecoder{};
+  d.strings = caps.keys;
 }
 
 void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Input>& out) {
+  MakeTable(d);
   d.pending.append(reinterpret_cast<const char*>(bytes), count);
   Run(d, false, out);
 }
 
-void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out) { Run(d, true, out); }
+void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out) {
+  MakeTable(d);
+  Run(d, true, out);
+}
 
 void ExpectAnswers(KeyDecoder& d) { d.answers_due = true; }
 

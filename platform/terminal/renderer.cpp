@@ -178,10 +178,8 @@ ScreenImage ViewAroundCursor(Renderer& r, const ScreenImage& image) {
 void SetColours(Renderer& r) {
   const TerminalCaps& c = r.caps;
   for (int a = 0; a < 256; ++a) r.rendered[a] = RenderedOf(c, static_cast<uint8_t>(a));
-  r.fg_seq.cap = c.setaf;
-  r.fg_seq.values.assign(static_cast<size_t>(std::clamp(c.colors, 0, 16)), std::string());
-  r.bg_seq.cap = c.setab;
-  r.bg_seq.values.assign(static_cast<size_t>(std::clamp(c.colors, 0, 8)), std::string());
+  r.fg_seq.Reset(c.setaf, std::clamp(c.colors, 0, 16));
+  r.bg_seq.Reset(c.setab, std::clamp(c.colors, 0, 8));
   // On the black screen an erase fills with black only where the terminal erases with the
   // current background; elsewhere FitBlackScreen leaves erasing out, and what a scroll
   // brings in is unknown.

@@ -91,19 +91,19 @@ bool SplitCnorm(const TerminalCaps& c, const std::string (&tracked_shapes)[2], s
   return !undo_civis.empty() && !undo_shape.empty();
 }
 
-// Sets up a counted edit for counts up to `size`.
+// Sets up a counted edit for counts below `size`.
 void InitCounted(CountedEdit& e, const std::string& unit, const std::string& counted, int size) {
   e.unit = unit;
-  e.counted.cap = counted;
-  e.counted.values.assign(static_cast<size_t>(size), std::string());
-  e.best.assign(static_cast<size_t>(size), std::string());
+  e.counted.Reset(counted, size);
+  e.best.clear();
 }
 
 }  // namespace
 
 const std::string& CountedEdit::Get(int n) {
   static const std::string none;
-  if (n < 1 || static_cast<size_t>(n) >= best.size()) return none;
+  if (n < 1 || n >= counted.limit) return none;
+  if (best.empty()) best.resize(static_cast<size_t>(counted.limit));  // no string handed out moves later
   std::string& s = best[static_cast<size_t>(n)];
   if (!s.empty()) return s;
   const std::string& once = counted.Get(n);
@@ -135,12 +135,10 @@ void InitTerminalEdits(TerminalEdits& e, const TerminalCaps& caps, int width, in
   }
   InitCounted(e.dch, caps.dch1, caps.dch, width + 1);
   InitCounted(e.ich, caps.ich1, caps.ich, width + 1);
-  e.rep_tail.cap = RepeatTail(caps.rep);
+  e.rep_tail.Reset(RepeatTail(caps.rep), width + 1);
   e.rep_tail.second = true;  // the count is the repeat's second parameter
-  e.rep_tail.values.assign(static_cast<size_t>(width + 1), std::string());
   // Only the count form that scrolls whatever the cursor's place (SU) is sent without moving.
-  e.indn.cap = caps.indn == "\x1b[%p1%dS" ? caps.indn : std::string();
-  e.indn.values.assign(static_cast<size_t>(height + 1), std::string());
+  e.indn.Reset(caps.indn == "\x1b[%p1%dS" ? caps.indn : std::string(), height + 1);
   if (!SplitCnorm(caps, tracked_shapes, e.cnorm_after_civis, e.cnorm_after_shape)) {
     e.cnorm_after_civis.clear();
     e.cnorm_after_shape.clear();

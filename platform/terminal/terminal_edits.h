@@ -39,8 +39,8 @@ namespace platform {
 struct CountedEdit {
   std::string unit;               // the edit for one cell; empty when the terminal lacks it
   ExpansionCache counted;         // by count
-  std::vector<std::string> best;  // by count; empty until made
-  // The shortest string for n (1 <= n < best.size()); empty when the terminal has neither.
+  std::vector<std::string> best;  // by count, sized at the first use; empty until made
+  // The shortest string for n (1 <= n < counted.limit); empty when the terminal has neither.
   const std::string& Get(int n);
   bool Available() const { return !unit.empty() || !counted.cap.empty(); }
 };
