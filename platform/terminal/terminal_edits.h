@@ -1,7 +1,8 @@
 // terminal_edits.h: the renderer's cost model: the edits it may send besides cursor moves
 // (cursor_moves.h) and attribute changes, what each is made of on one terminal, what it
-// costs in bytes, and where it may be used at all. The frame builder (renderer.cpp) tries
-// the edits a frame can use and keeps the cheapest way; it never asks for a capability.
+// costs in bytes, and where it may be used at all. The frame builder (renderer.cpp,
+// scroll_ways.cpp, row_ways.cpp) tries the edits a frame can use and keeps the cheapest way;
+// it never asks for a capability by name.
 //
 // edit                 made of          bytes                      used only where
 // -------------------  ---------------  -------------------------  --------------------------------------
@@ -11,11 +12,17 @@
 // repeat a glyph       rep (%p1%c...)   glyph + |rep tail(n)|      right after the glyph, ending two
 //                                                                  columns short of the margin
 // delete characters    dch1, dch        min(n |dch1|, |dch(n)|)    the row ends at the terminal's margin
-//                                                                  and the cells after them really moved
+//                                                                  and lies in the scroll region (else
+//                                                                  terminals ignore it), and the cells
+//                                                                  after them really moved
 // insert blanks        ich1, ich        min(n |ich1|, |ich(n)|)    the same
-// insert glyphs        smir ... rmir    |smir| + glyphs + |rmir|   the same; no move and no write into
-//                                                                  the last column in between
-// scroll up            ind, indn, csr   n |ind| (or |indn(n)|)     the rows really moved (renderer.cpp)
+// insert glyphs        smir ... rmir    |smir| + glyphs + |rmir|   the row ends at the margin and the
+//                                                                  cells after them really moved; no
+//                                                                  move and no write into the last
+//                                                                  column in between
+// scroll up            ind, indn, csr   n |ind| (or |indn(n)|)     the rows really moved (scroll_ways.cpp);
+//                                                                  the region is the text's rows, set
+//                                                                  with every repaint
 // show the cursor      cnorm            |cnorm|, or of its parts   only the parts that undo what changed
 //                                       those that undo civis, or  since, where the rest are modes in
 //                                       the insert shape           cnorm's state already
