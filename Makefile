@@ -46,10 +46,16 @@ run: all
 # The Windows and web builds come first: the tmux bench's tests and the batch comparisons in
 # $(BUILD) run their programs. With WINDOWS=off those tests (labelled wine) are left out with
 # it, and with WEB=off those labelled web.
+# A Windows test that fails under wine is run once more before it counts as failed: wine
+# itself now and then ends a test's process with nothing of the test's own to blame (ld.so's
+# "_dl_fini: Assertion" as wine exits after a passed test, or a process ended with status 1
+# before its first output while another test's spooler job ends), about once in 5,000 runs.
+# A test that fails twice fails the run.
+WINE_RETRY := --repeat until-pass:2
 test: all $(if $(WINE),windows) $(if $(EMCC),web)
 	./scripts/run-tests $(BUILD) $(JOBS) $(if $(LEFT_OUT),-LE '$(LEFT_OUT)')
 ifneq ($(WINE),)
-	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
+	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS) $(WINE_RETRY)
 else ifneq ($(WINDOWS),off)
 	@echo "note: no wine here, so the Windows tests did not run (scripts/install-deps --windows installs it)"
 endif
@@ -106,7 +112,7 @@ windows:
 
 # Runs the Windows build's tests under wine, as ctest runs the native ones.
 windows-test: windows
-	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS)
+	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS) $(WINE_RETRY)
 
 # Builds the web machine with emscripten into $(WEB_BUILD): nestmate.html, the page (one
 # file to open from disk or any static server), nestmate.js, the tool for node, and the unit

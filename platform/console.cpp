@@ -19,11 +19,28 @@ ConsoleState console;
 
 EmergencyGiveBackState emergency;
 
-// The bytes that give the display back: the renderer's, and what the modes add.
+// The bytes that give the display back: the renderer's, a line end where its cursor stands
+// past the first column (the shell's prompt after the tool then starts on a line of its
+// own), and what the modes add.
 std::string GiveBackBytes() {
-  std::string bytes = console.renders ? RenderGiveBack(console.renderer) : std::string();
+  std::string bytes;
+  if (console.renders) {
+    bytes = RenderGiveBack(console.renderer);
+    if (console.renderer.end_row >= 0 && console.renderer.end_col > 0) bytes += "\r\n";
+  }
+  if (console.lines) bytes = LinesGiveBack(console.line_renderer);
   bytes += ModesGiveBackBytes();
   return bytes;
+}
+
+// A frame as plain lines, for the new width where the display changed its size.
+void PresentLines(const ScreenImage& image) {
+  int width, height;
+  if (DisplayResized(width, height)) ResizeLines(console.line_renderer, width);
+  console.frame = image;
+  RenderLines(console.line_renderer, console.frame);
+  PrepareEmergencyReset();  // before the bytes go out, as for every frame
+  FlushDisplay();
 }
 
 // The give-back for an exit() that did not pass through ExitProcess.
@@ -40,8 +57,14 @@ void TakeOverDisplay() {
   emergency.armed = true;
   emergency.held = true;
   std::optional<TerminalCaps> caps = TakeOverModes();
-  console.renders = caps.has_value();
-  if (caps) InitRenderer(console.renderer, std::move(*caps), console.facts.width, console.facts.height);
+  // A description that cannot place the cursor cannot show a screen: its text goes out as
+  // lines, as redirected output has it.
+  console.lines = caps && caps->cup.empty();
+  console.renders = caps && !console.lines;
+  if (console.renders) InitRenderer(console.renderer, std::move(*caps), console.facts.width, console.facts.height);
+  if (console.lines) {
+    InitLineRenderer(console.line_renderer, console.facts.width, caps->wraps_at_margin && !caps->wrap_deferred);
+  }
   PrepareEmergencyReset();
 }
 
@@ -72,12 +95,14 @@ void GiveBackConsole() {
   if (console.facts.has_display) AwaitAnswersDue();  // before disarming: an end meanwhile still gives back
   console.taken = false;
   emergency.held = false;  // first: a continue from now on leaves the console as the give-back puts it
-  emergency.armed = false;
   (void)DrainOutputBuffer();  // a refusal ends the run after this give-back (FlushOutput)
   if (console.facts.has_display) {
     WriteDisplay(GiveBackBytes());
     PutBackAsFound();
   }
+  // Disarmed only once all is put back: an end that comes while the give-back is under way
+  // (a signal, or the console's close on its control thread) gives it all back itself.
+  emergency.armed = false;
   StopCatchingSystemEvents();
   LetGoOfConsole();
   console.inputs.clear();
@@ -111,22 +136,30 @@ void ArmEmergencyGiveBack() { emergency.armed = true; }
 bool ConsoleHeld() { return emergency.held; }
 
 void FlushDisplay() {
-  std::string& out = console.renderer.out;
+  std::string& out = console.lines ? console.line_renderer.out : console.renderer.out;
   if (out.empty()) return;
   WriteDisplay(out);
   out.clear();
 }
 
 void RedrawForSize(int width, int height) {
+  if (console.lines) {
+    ResizeLines(console.line_renderer, width);  // what is written stays
+    return;
+  }
   if (width == console.renderer.term_width && height == console.renderer.term_height) return;
   ResizeRenderer(console.renderer, width, height);
   RenderRepaint(console.renderer);
+  PrepareEmergencyReset();  // before the bytes go out, as for every frame
   FlushDisplay();
-  PrepareEmergencyReset();
 }
 
 void Present(const ScreenImage& image) {
   if (!console.facts.has_display || !console.taken) return;
+  if (console.lines) {
+    PresentLines(image);
+    return;
+  }
   if (!console.renders) {
     PresentOwnWay(image);
     return;
@@ -139,13 +172,17 @@ void Present(const ScreenImage& image) {
   }
   console.frame = image;  // drawn from a copy, whose scrolls the renderer counts off
   RenderFrame(console.renderer, console.frame);
-  FlushDisplay();
+  // The give-back by signal knows of what the frame changes (a cursor shape, say) before the
+  // frame goes out: an end as its write returns must put that back too.
   PrepareEmergencyReset();
+  FlushDisplay();
 }
 
 void RingBell() {
   if (!console.facts.has_display || !console.taken) return;
-  if (console.renders) {
+  if (console.lines) {
+    RenderLineBell(console.line_renderer);
+  } else if (console.renders) {
     RenderBell(console.renderer);
   } else {
     RingOwnBell();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/terminal/line_renderer.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_input.h"
 
@@ -24,7 +25,10 @@ struct ConsoleState {
   ConsoleFacts facts;          // found at the take-over
   bool renders = false;        // frames go out through the renderer; else the machine draws
                                //   them its own way (the Windows console's cells)
+  bool lines = false;          // frames go out as plain lines: a terminal whose description
+                               //   cannot place the cursor
   Renderer renderer;
+  LineRenderer line_renderer;
   ScreenImage frame;           // the frame being drawn: the renderer's own copy of the image
   std::vector<Input> inputs;   // decoded, not yet handed out (what follows a break waits here)
   std::string prepared_reset;  // what the emergency give-back currently sends
@@ -49,7 +53,8 @@ const ConsoleFacts& Console();
 void FlushDisplay();
 // The display has this size now: what fits is drawn again at once.
 void RedrawForSize(int width, int height);
-// Keeps the emergency give-back in step with what the display shows.
+// Keeps the emergency give-back in step with what the display shows: called before the
+// bytes of a change go out, so that an end as they are written puts that change back too.
 void PrepareEmergencyReset();
 // Whether the emergency give-back is armed; arms it again (after a stop gave the console back
 // and the run continues). Async-signal-safe.
@@ -74,7 +79,8 @@ void DisplaySize(int& width, int& height);
 // Records what the give-back puts back (settings, modes, code pages...), before any changes.
 void RecordAsFound();
 // Switches the console to the run's modes; the description frames are drawn with through
-// the renderer, or nothing where the machine draws them its own way.
+// the renderer (as plain lines where it has no cursor addressing), or nothing where the
+// machine draws them its own way.
 std::optional<TerminalCaps> TakeOverModes();
 // Before the give-back: the answers still due to questions asked of the display.
 void AwaitAnswersDue();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -56,9 +57,10 @@ bool SameTerminal(int a, int b) {
 // Asks for the terminal's background colour where there are colours to choose, then whether
 // it speaks the keyboard protocol (the device attributes that end the one question end the
 // other). Not on the Linux console, which never speaks the protocol (its shift state serves
-// instead) and is never light, and only where the answer cannot echo.
+// instead) and is never light, nor of a terminal that cannot place the cursor (written as
+// plain lines, it gets no escape sequence at all), and only where the answer cannot echo.
 void AskTheTerminal(bool raw, const TerminalCaps& caps) {
-  if (!raw || caps.linux_cursor) return;
+  if (!raw || caps.linux_cursor || caps.cup.empty()) return;
   if (!SameTerminal(terminal.input_fd, terminal.output_fd)) return;
   std::string query(AskBackgroundColour(terminal.background, caps.colors));
   query += AskKeyboardProtocol(terminal.keyboard, MonotonicMs());
@@ -70,7 +72,16 @@ void AskTheTerminal(bool raw, const TerminalCaps& caps) {
 
 Terminal& TheTerminal() { return terminal; }
 
-// Standard input and output where they are terminals, else the session's /dev/tty; with no
+// Whether the user asked for the session's terminal even with both standard streams
+// redirected (NESTMATE_CONSOLE=tty), as the PC's console was there whatever was redirected.
+bool TerminalAskedFor() {
+  const char* wanted = std::getenv("NESTMATE_CONSOLE");
+  return wanted != nullptr && std::strcmp(wanted, "tty") == 0;
+}
+
+// The console is the terminal that standard input or standard output is, as for any filter:
+// where one of them is redirected, the session's /dev/tty serves that way; where both are,
+// there is none (unless NESTMATE_CONSOLE=tty asks for /dev/tty all the same). With no
 // /dev/tty, the one standard stream that is a terminal serves both ways.
 void FindConsole(ConsoleFacts& facts) {
   terminal = Terminal{};
@@ -79,7 +90,8 @@ void FindConsole(ConsoleFacts& facts) {
   facts.output_is_console = isatty(1);
   terminal.input_fd = facts.input_is_console ? 0 : -1;
   terminal.output_fd = facts.output_is_console ? 1 : -1;
-  if (terminal.input_fd < 0 || terminal.output_fd < 0) {
+  const bool a_terminal = facts.input_is_console || facts.output_is_console || TerminalAskedFor();
+  if (a_terminal && (terminal.input_fd < 0 || terminal.output_fd < 0)) {
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty >= 0) {
       terminal.opened_fd = tty;
@@ -185,8 +197,8 @@ void TakeAnswer(const Input& in) {
   if (TakeBackgroundAnswer(terminal.background, in, renderer.caps.colors)) {
     UseBlackScreen(renderer);
     RenderRepaint(renderer);
+    PrepareEmergencyReset();  // before the bytes go out, as for every frame
     FlushDisplay();
-    PrepareEmergencyReset();
   }
   if (in.kind == InputKind::kBackgroundAnswer) return;
   std::string_view push = TakeProtocolAnswer(terminal.keyboard, in.kind);
@@ -207,6 +219,12 @@ void OnResize() {
 
 void OnResume(Continued how) {
   if (!Console().has_display) return;
+  if (TheConsole().lines) {
+    RenderLinesAgain(TheConsole().line_renderer);
+    PrepareEmergencyReset();
+    FlushDisplay();
+    return;
+  }
   Renderer& renderer = TheConsole().renderer;
   int width, height;
   TerminalSize(terminal.output_fd, width, height);

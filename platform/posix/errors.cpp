@@ -65,6 +65,7 @@ constexpr PrinterClass kPrinterClasses[] = {
     {ENXIO,        PrinterStatus::Unavailable},  // a FIFO without a reader, a device without its unit
     {ENODEV,       PrinterStatus::Unavailable},
     {ENOSPC,       PrinterStatus::OutOfPaper},   // the driver's paper-out
+    {EFBIG,        PrinterStatus::OutOfPaper},   // past the file-size limit: no room either
     {EAGAIN,       PrinterStatus::Timeout},      // not ready
     {ETIMEDOUT,    PrinterStatus::Timeout},
     {EBUSY,        PrinterStatus::Timeout},

@@ -11,6 +11,8 @@ std::string_view EnvironmentHelp() {
          "                            \"Device timeout\" (default 30)\n"
          "  ESCDELAY                  milliseconds after Esc before it counts as the Esc\n"
          "                            key (default 25)\n"
+         "  NESTMATE_CONSOLE          tty: the session's terminal is the console even\n"
+         "                            with standard input and output both redirected\n"
          "  TERM                      the terminal's type, for its terminfo description\n"
          "  NO_COLOR                  set and not empty: no colours\n"
          "\n"

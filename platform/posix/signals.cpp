@@ -1,5 +1,6 @@
-// signals.cpp: the signal handlers and the self-pipe; the ends that come by signal give the
-// terminal back by the emergency give-back prepared beforehand (platform/console.h).
+// signals.cpp: the signal handlers and the self-pipe; the ends that come by signal (every
+// signal whose default is to end the process) give the terminal back by the emergency
+// give-back prepared beforehand (platform/console.h).
 #include "platform/posix/signals.h"
 
 #include <algorithm>
@@ -16,7 +17,17 @@
 namespace platform {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process (signal(7)'s Term and Core), the
+// real-time ones aside (EndingSignals adds them): the ends that give the terminal back. Not
+// here: SIGKILL, which nothing can catch; SIGINT, the break; SIGPIPE and SIGXFSZ, which make
+// the write that met them fail instead (the reader gone, the file-size limit reached).
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+    SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
+};
+// The signals of a fault of the process's own, which the system (or abort) ends it with even
+// where they are ignored: caught whatever was found, so that a crash still gives back.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kEventSignals[] = {SIGINT, SIGWINCH};
 void OnStop(int sig);
 void OnContinue(int sig);
@@ -48,6 +59,11 @@ void OnEnding(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);
 }
+
+// SIGXFSZ: nothing, so that the write past the file-size limit fails (EFBIG) and is reported
+// as any refused write is. Caught rather than ignored, so that a spooler starts with the
+// system's own disposition.
+void OnFileTooLarge(int) {}
 
 // A stop from outside (kill -TSTP): the terminal is given back while stopped; the SIGCONT
 // that ends the stop takes it again (OnContinue, whose handler runs before the raise returns).
@@ -92,6 +108,29 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
+// The signals that end the run with the terminal given back: the list above and the
+// real-time ones, whose default action ends the process too. Their number.
+int EndingSignals(int (&ending)[NSIG]) {
+  int count = 0;
+  for (int sig : kEndingSignals) ending[count++] = sig;
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && count < NSIG; ++sig) ending[count++] = sig;
+  return count;
+}
+
+bool IsFault(int sig) { return std::find(std::begin(kFaultSignals), std::end(kFaultSignals), sig) != std::end(kFaultSignals); }
+
+// Gives `sig` to OnEnding, keeping what was found for the give-back; one found ignored stays
+// ignored (a nohup'd run outlives its hangup), a fault's excepted.
+void CatchEnding(int sig, struct sigaction& found) {
+  sigaction(sig, nullptr, &found);
+  if (found.sa_handler == SIG_IGN && !(found.sa_flags & SA_SIGINFO) && !IsFault(sig)) return;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnEnding;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigaction(sig, &action, nullptr);
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -107,9 +146,11 @@ void InstallSignalHandlers() {
   action.sa_handler = OnEvent;
   action.sa_flags = SA_RESTART;
   for (int sig : kEventSignals) sigaction(sig, &action, &old_actions[sig]);
-  action.sa_handler = OnEnding;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : kEndingSignals) sigaction(sig, &action, &old_actions[sig]);
+  int ending[NSIG];
+  for (int i = 0, n = EndingSignals(ending); i < n; ++i) CatchEnding(ending[i], old_actions[ending[i]]);
+  action.sa_handler = OnFileTooLarge;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &action, &old_actions[SIGXFSZ]);
   action.sa_handler = OnStop;
   action.sa_flags = SA_NODEFER;
   sigaction(SIGTSTP, &action, &old_actions[SIGTSTP]);
@@ -126,7 +167,9 @@ void RemoveSignalHandlers() {
   signals.installed = false;
   const struct sigaction* old_actions = signals.old_actions;
   for (int sig : kEventSignals) sigaction(sig, &old_actions[sig], nullptr);
-  for (int sig : kEndingSignals) sigaction(sig, &old_actions[sig], nullptr);
+  int ending[NSIG];
+  for (int i = 0, n = EndingSignals(ending); i < n; ++i) sigaction(ending[i], &old_actions[ending[i]], nullptr);
+  sigaction(SIGXFSZ, &old_actions[SIGXFSZ], nullptr);
   sigaction(SIGPIPE, &old_actions[SIGPIPE], nullptr);
   sigaction(SIGTSTP, &old_actions[SIGTSTP], nullptr);
   sigaction(SIGCONT, &old_actions[SIGCONT], nullptr);

@@ -1,7 +1,9 @@
 // signals.h: the signals that stand for PC events (SIGINT for Ctrl+Break, SIGWINCH
 // for a size change), reported through a self-pipe, and the ones that end the run with the
-// terminal given back first (SIGTERM, SIGHUP, SIGQUIT and the crashes); a stop (SIGTSTP) gives the
-// terminal back until the run continues, and every continue (SIGCONT) takes it again.
+// terminal given back first (every signal whose default action ends the process, SIGTERM,
+// SIGHUP, SIGQUIT and the crashes among them; SIGPIPE and SIGXFSZ make the write fail
+// instead); a stop (SIGTSTP) gives the terminal back until the run continues, and every
+// continue (SIGCONT) takes it again.
 #pragma once
 
 #include <atomic>

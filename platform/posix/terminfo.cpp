@@ -107,9 +107,9 @@ void ReadLoadedEntry(const char* name, TerminalCaps& c) {
   ReadKeyCaps(c);
 }
 
-}  // namespace
-
-bool LoadTerminalCaps(const char* name, TerminalCaps& caps) {
+// Reads the terminfo entry `name` whatever it can do; false (and `caps` untouched) when
+// there is none.
+bool ReadDescription(const char* name, TerminalCaps& caps) {
   if (name == nullptr || *name == '\0') return false;
   TERMINAL* saved = cur_term;
   int err = 0;
@@ -122,15 +122,24 @@ bool LoadTerminalCaps(const char* name, TerminalCaps& caps) {
   TERMINAL* loaded = cur_term;
   set_curterm(saved);
   del_curterm(loaded);
-  if (c.cup.empty()) return false;  // a terminal that cannot place the cursor cannot show a screen
   if (c.setaf.empty() || c.setab.empty()) c.colors = 0;
+  caps = std::move(c);
+  return true;
+}
+
+}  // namespace
+
+bool LoadTerminalCaps(const char* name, TerminalCaps& caps) {
+  TerminalCaps c;
+  // A terminal that cannot place the cursor cannot show a screen.
+  if (!ReadDescription(name, c) || c.cup.empty()) return false;
   caps = std::move(c);
   return true;
 }
 
 TerminalCaps TerminalCapsFromEnvironment() {
   TerminalCaps caps;
-  if (!LoadTerminalCaps(std::getenv("TERM"), caps)) caps = FallbackTerminalCaps();
+  if (!ReadDescription(std::getenv("TERM"), caps)) caps = FallbackTerminalCaps();
   HonourNoColour(caps);
   return caps;
 }

@@ -10,8 +10,9 @@ namespace platform {
 // Reads the terminfo entry `name`; false (and `caps` untouched) when there is none, or
 // when it cannot place the cursor.
 bool LoadTerminalCaps(const char* name, TerminalCaps& caps);
-// The terminal named by TERM, or the built-in description; without colours where NO_COLOR
-// is set.
+// The terminal named by TERM, or the built-in description where it has none; without
+// colours where NO_COLOR is set. A description without cursor addressing (dumb) comes as it
+// is, without `cup`: its screen goes out as lines.
 TerminalCaps TerminalCapsFromEnvironment();
 
 }  // namespace platform

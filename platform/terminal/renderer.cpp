@@ -307,11 +307,16 @@ std::string RenderGiveBack(const Renderer& r) {
   s += c.sgr0;
   if (!c.csr.empty()) s += Expand(c.csr, 0, r.term_height - 1);
   if (r.end_row >= 0) s += Expand(c.cup, r.end_row, r.end_col);
+  s += c.cnorm;
+  // The cursor's shape as the user had it, after cnorm, which may carry a blink setting of its
+  // own: where the shapes went out as DECSCUSR, its 0, the terminal's own default (terminfo's
+  // Se forces a steady block on xterm's descriptions); else Se, or the Linux console's own.
   if (r.shape_sent) {
-    if (!c.se.empty()) s += c.se;
+    const std::string decscusr_default = Expand(c.ss, 0);
+    if (decscusr_default == "\x1b[0 q") s += decscusr_default;
+    else if (!c.se.empty()) s += c.se;
     else if (c.linux_cursor) s += "\x1b[?0c";
   }
-  s += c.cnorm;
   return s;
 }
 

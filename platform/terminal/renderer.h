@@ -35,8 +35,8 @@ void RenderRepaint(Renderer& r);
 // Appends the bell.
 void RenderBell(Renderer& r);
 // The bytes that give the terminal back: a reversed cell drawn as it is, attributes reset,
-// full-screen scroll region, cursor where the last output ended, cursor shape reset,
-// cursor visible.
+// full-screen scroll region, cursor where the last output ended, cursor visible, and its
+// shape the terminal's own default where a shape was sent.
 std::string RenderGiveBack(const Renderer& r);
 
 }  // namespace platform

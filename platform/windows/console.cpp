@@ -23,6 +23,7 @@ constexpr DWORD kVtModes = ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_
 constexpr int kLargest = 255;  // no row or column beyond 255 can be addressed by the text screen
 
 WindowsConsole console;
+SRWLOCK console_lock = SRWLOCK_INIT;  // apart from `console`, which the run makes anew
 
 // Whether `handle` is a console: a character device that has a console mode (NUL has none).
 bool IsConsole(HANDLE handle) {
@@ -59,6 +60,11 @@ bool TakeVtOutput() {
 }  // namespace
 
 WindowsConsole& TheWindowsConsole() { return console; }
+
+ConsoleHold::ConsoleHold() { AcquireSRWLockExclusive(&console_lock); }
+ConsoleHold::~ConsoleHold() { ReleaseSRWLockExclusive(&console_lock); }
+
+void HoldConsoleToTheEnd() { AcquireSRWLockExclusive(&console_lock); }
 
 bool ConsoleWindow(HANDLE output, SHORT& left, SHORT& top, int& width, int& height) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -112,6 +118,7 @@ void RecordAsFound() {
 
 // The input mode, then the way of output: VT with the built-in description, or the cells.
 std::optional<TerminalCaps> TakeOverModes() {
+  ConsoleHold hold;
   if (console.found.have_input_mode) {
     SetConsoleMode(console.input, kInputMode | (console.found.input_mode & kInputModeKept));
   }
@@ -126,8 +133,12 @@ void AwaitAnswersDue() {}
 
 std::string ModesGiveBackBytes() { return {}; }
 
-void WriteDisplay(std::string_view bytes) { WriteVt(console.output, bytes); }
+void WriteDisplay(std::string_view bytes) {
+  ConsoleHold hold;
+  WriteVt(console.output, bytes);
+}
 
+// The emergency give-back's, which holds the console already (the control handler does).
 void WriteDisplayNow(const char* bytes, size_t size) {
   // The reset is ASCII only: it needs no code page.
   DWORD written = 0;
@@ -148,6 +159,7 @@ void PutBackAsFound() {
 void StopCatchingSystemEvents() {}
 
 void LetGoOfConsole() {
+  ConsoleHold hold;  // not under a give-back of the control handler's
   if (console.opened_input) CloseHandle(console.input);
   if (console.opened_output) CloseHandle(console.output);
   console = WindowsConsole{};

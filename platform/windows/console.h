@@ -1,7 +1,8 @@
 // console.h: the Windows console as the files of platform/windows/ share it: its handles,
 // what the take-over found there (modes, code pages, cursor, colours) for the give-back, the
 // console's own cells when frames do not go out as VT, the control handler's notes and the
-// reader of a redirected pipe, and the steps one of these files takes for another. The
+// reader of a redirected pipe, the lock the run and the control handler share, and the
+// steps one of these files takes for another. The
 // take-over's sequence and what every machine keeps are platform/console.h's. For
 // platform/windows/ only.
 #pragma once
@@ -82,6 +83,20 @@ struct WindowsConsole {
 // The one console of the run (the control handler's notes and the reader of a pipe are
 // platform/windows/input.cpp's, one of each for the process).
 WindowsConsole& TheWindowsConsole();
+
+// The console between the run's thread and the control handler's: the run holds it while it
+// writes to the console, changes its modes or lets go of it; at a close, a logoff or a
+// shutdown the handler takes it to give the console back, and keeps it, so that the run
+// touches the console no more before the system ends the process.
+struct ConsoleHold {
+  ConsoleHold();
+  ~ConsoleHold();
+  ConsoleHold(const ConsoleHold&) = delete;
+  ConsoleHold& operator=(const ConsoleHold&) = delete;
+};
+// Takes the console for good, once whatever the run is doing with it has ended (the control
+// handler, at the end of the process).
+void HoldConsoleToTheEnd();
 
 // The console window's origin and size (each at most 255); false where it reports none.
 bool ConsoleWindow(HANDLE output, SHORT& left, SHORT& top, int& width, int& height);

@@ -94,6 +94,7 @@ void PlaceCursor(WindowsConsole& console, const ScreenImage& image, int width, i
 
 // A scroll is a change of cells like any other here.
 void PresentOwnWay(const ScreenImage& image) {
+  ConsoleHold hold;
   WindowsConsole& console = TheWindowsConsole();
   CellShadow& s = console.shadow;
   const int width = std::min(image.width, s.width), height = std::min(image.height, s.height);

@@ -20,7 +20,10 @@ PipeReader reader;
 // Ctrl+C and Ctrl+Break never end the run by themselves: Ctrl+C is a key in the order it
 // came (where the console gives it as a signal, as wine always does), Ctrl+Break empties the
 // type-ahead and leaves the break key. A closed console window, a logoff or a shutdown end
-// the run: the console is given back first, then the system's own handling ends it.
+// the run: the console is given back first, then the process ends as the system would end
+// it. This runs on a thread of its own: what the run is doing with the console (a frame,
+// its own give-back, letting go of it) ends first, and from then on the run's thread
+// touches the console no more.
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -32,7 +35,12 @@ BOOL WINAPI OnControl(DWORD event) {
       SetEvent(control.wake);
       return TRUE;
     default:
+      HoldConsoleToTheEnd();
       EmergencyGiveBack();
+      // Ended here, with the status the system's own handling gives: that handling might run
+      // the exit-time give-back on this thread, which would wait for ever for the console
+      // held here.
+      TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
       return FALSE;
   }
 }

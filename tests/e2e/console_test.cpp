@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -308,6 +309,28 @@ TEST(Ending, QuitEndsWithNothingMoreOnTheScreen) {
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
+// The cursor goes back to the terminal's own shape, as the user had it, not to a steady block:
+// the last shape sent is DECSCUSR's default, after the last cnorm (xterm's cnorm sets the
+// blink of its own).
+TEST(Ending, TheCursorGetsTheTerminalsOwnShapeBack) {
+  TempDir dir;
+  PtyRun run;
+  ASSERT_TRUE(StartAtPrompt(run, In(dir)));
+  SendKeys(run, "\x1b[2~");
+  ASSERT_TRUE(WaitFor(run, [&] { return run.cursor_shape == VTERM_PROP_CURSORSHAPE_BLOCK && !run.cursor_blink; }))
+      << "the insert cursor is a steady block";
+  SendKeys(run, "252\r");
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(ExitCode(run), 0);
+  const size_t shape = run.output.rfind(" q");
+  ASSERT_NE(shape, std::string::npos);
+  EXPECT_EQ(run.output.substr(shape - 3, 5), "\x1b[0 q") << Printable(run.output.substr(shape - 3));
+  EXPECT_GT(shape, run.output.rfind("\x1b[?25h")) << "the cnorm after the shape would set the blink";
+  EXPECT_EQ(run.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  EXPECT_TRUE(run.cursor_blink) << "the terminal's default blinks";
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
 // A break: what is typed, how the break comes, and the row that then reads the answer.
 struct BreakCase {
   const char* name;
@@ -437,6 +460,73 @@ TEST_P(EndingSignal, EndsTheRunAndGivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// --- the shell's prompt after the tool -------------------------------------------------------
+
+// An end, and which standard stream is redirected to a file for it.
+struct PromptCase {
+  const char* name;
+  bool output_to_file;
+  std::function<void(PtyRun&)> end;  // from the prompt, with "12" typed
+};
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellPrompt : public ::testing::TestWithParam<PromptCase> {};
+
+// However the run ends, the shell's prompt after it starts on a line of its own: the tool
+// leaves the terminal's cursor in the first column. Redirected standard output gets nothing
+// for it (its bytes are those of the other tests here).
+TEST_P(ShellPrompt, StartsOnALineOfItsOwn) {
+  const PromptCase& c = GetParam();
+  TempDir dir;
+  StartOptions options = In(dir);
+  if (c.output_to_file) options.stdout_path = dir.path + "/log";
+  PtyRun run;
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForRawMode(run));
+  if (c.output_to_file) {
+    SendKeys(run, "12");  // ends the pause, and stays typed
+    ASSERT_TRUE(WaitForRow(run, 1, "12", 3000)) << ScreenDump(run);
+  } else {
+    ASSERT_TRUE(WaitForRow(run, 1, kLoading)) << ScreenDump(run);
+    SendKeys(run, "12");
+    ASSERT_TRUE(WaitForRow(run, 6, kPrompt + "12", 3000)) << ScreenDump(run);
+  }
+  c.end(run);
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(Cursor(run).column, 1) << ScreenDump(run);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+void Quit(PtyRun& run) { SendKeys(run, "\x15" "252\r"); }  // Ctrl+U empties the entry first
+void BreakAndKey(PtyRun& run) {
+  SendKeys(run, "\x03");
+  HitKeyUntilExit(run);
+}
+void Terminate(PtyRun& run) { SendSignal(run, SIGTERM); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ShellPrompt,
+    ::testing::Values(PromptCase{"Quit", false, Quit}, PromptCase{"Break", false, BreakAndKey},
+                      PromptCase{"Sigterm", false, Terminate}, PromptCase{"QuitOutputToAFile", true, Quit},
+                      PromptCase{"BreakOutputToAFile", true, [](PtyRun& run) { SendKeys(run, "\x03"); }},
+                      PromptCase{"SigtermOutputToAFile", true, Terminate}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A fatal report without a key wait (the entry's input ended before its Enter) leaves the
+// cursor under the report.
+TEST(ShellPrompt, StartsOnALineOfItsOwnAfterAFatalReport) {
+  TempDir dir;
+  std::ofstream(dir.path + "/answers", std::ios::binary) << "25";
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdin_path = dir.path + "/answers";
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForExit(run, 5000)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 255);
+  EXPECT_EQ(Cursor(run).column, 1) << ScreenDump(run);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
 TEST(Resize, TheRunGoesOnAfterASizeChange) {
   TempDir dir;
   PtyRun run;
@@ -516,9 +606,61 @@ TEST_P(Fallback, StillAWorkingTool) {
 INSTANTIATE_TEST_SUITE_P(Terminals, Fallback,
                          ::testing::Values(FallbackCase{"Unset", "", false},
                                            FallbackCase{"Unknown", "no-such-terminal", false},
-                                           FallbackCase{"Dumb", "dumb", false},
                                            FallbackCase{"ZeroSize", "xterm-256color", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What redirected standard output gets from the start to the second prompt, after the
+// entry 0; the entry 252 then adds "252" and two line ends.
+std::string OutputUpToTheSecondPrompt() {
+  const std::string title = kBlank21 + kFrame + "\r\n" + kBlank21 + kTitle + "\r\n" + kBlank21 + kFrame + "\r\n";
+  return kLoading + "\r\n" + title + "\r\n" + kQuestion + "\r\n" + kPrompt + "0\r\n\r\n" + kInvalid + "\r\n\r\n" +
+         kQuestion + "\r\n" + kPrompt;
+}
+
+// Makes a FIFO at `path` whose writer has sent "2" and keeps it open without a word more;
+// returns the writer, to be closed after the run.
+int SilentWriter(const std::string& path) {
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  int writer = open(path.c_str(), O_RDWR | O_CLOEXEC);  // read-write: opens without a reader
+  EXPECT_GE(writer, 0);
+  EXPECT_EQ(write(writer, "2", 1), 1);
+  return writer;
+}
+
+// A terminal whose description cannot place the cursor (dumb; an editor's shell buffer, which
+// sets TERM=dumb) gets the screen's text as lines, exactly the bytes that redirected output
+// gets, with the typed text as it was typed: no escape sequence, no question; the keys come
+// from it as ever, and editing shows by carriage returns.
+TEST(DumbTerminal, GetsTheScreensTextAsLines) {
+  TempDir dir;
+  PtyRun run;
+  StartOptions options = In(dir, "dumb");
+  options.environment = {"INSIDE_EMACS=29.1,comint"};
+  ASSERT_TRUE(StartTool(run, options));
+  ASSERT_TRUE(WaitForRawMode(run));
+  ASSERT_TRUE(WaitForRow(run, 1, kLoading)) << ScreenDump(run);
+  SendKeys(run, "0");  // ends the pause, and stays typed
+  ASSERT_TRUE(WaitForRow(run, 7, kPrompt + "0", 3000)) << ScreenDump(run);
+  SendKeys(run, "\r2529");
+  ASSERT_TRUE(WaitForRow(run, 12, kPrompt + "2529")) << ScreenDump(run);
+  SendKeys(run, "\b");  // Ctrl+H deletes the 9
+  ASSERT_TRUE(WaitForRow(run, 12, kPrompt + "252")) << ScreenDump(run);
+  EXPECT_EQ(Cursor(run).column, 44);
+  SendKeys(run, "\r");
+  ASSERT_TRUE(WaitForExit(run));
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << Printable(run.output);
+  // As redirected output has them, but for the editing on the line of the entry.
+  const std::string head = OutputUpToTheSecondPrompt();
+  ASSERT_EQ(run.output.substr(0, head.size()), head) << Printable(run.output);
+  const std::string tail = "\r" + kPrompt + "252\r\n\r\n";  // the line again after the Backspace
+  EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail) << Printable(run.output.substr(head.size()));
+  EXPECT_EQ(RowText(run, 2), kBlank21 + kFrame);
+  EXPECT_EQ(RowText(run, 9), kInvalid);
+  EXPECT_EQ(Cursor(run).row, 14);
+  EXPECT_EQ(Cursor(run).column, 1);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
 
 // --- redirected standard input or output with a terminal as the console ---------------------
 
@@ -542,10 +684,7 @@ TEST(Redirected, OutputToAFileWhileKeysComeFromTheTerminal) {
   SendKeys(run, "\r252\r");
   ASSERT_TRUE(WaitForExit(run));
   EXPECT_EQ(ExitCode(run), 0);
-  const std::string title = kBlank21 + kFrame + "\r\n" + kBlank21 + kTitle + "\r\n" + kBlank21 + kFrame + "\r\n";
-  EXPECT_EQ(ReadFile(options.stdout_path),
-            kLoading + "\r\n" + title + "\r\n" + kQuestion + "\r\n" + kPrompt + "0\r\n\r\n" + kInvalid +
-                "\r\n\r\n" + kQuestion + "\r\n" + kPrompt + "252\r\n\r\n");
+  EXPECT_EQ(ReadFile(options.stdout_path), OutputUpToTheSecondPrompt() + "252\r\n\r\n");
   // The terminal shows only what was typed, each entry with its line end.
   EXPECT_EQ(RowText(run, 1), "0") << ScreenDump(run);
   EXPECT_EQ(RowText(run, 2), "252");
@@ -636,6 +775,65 @@ TEST(Redirected, InputWithLineFeedsOnlyGetsAHintAfterTheGiveBack) {
   EXPECT_TRUE(TerminalGivenBack(run));
 }
 
+// Standard input and output both redirected, at a terminal: the tool is a filter, and the
+// terminal is not its console: nothing is written there, its settings are never touched, the
+// bytes out are exactly those of a run without any terminal.
+TEST(BothRedirected, TheTerminalIsLeftAlone) {
+  TempDir dir;
+  std::ofstream(dir.path + "/answers", std::ios::binary) << "0\r\n252\r\n";
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdin_path = dir.path + "/answers";
+  options.stdout_path = dir.path + "/log";
+  ASSERT_TRUE(StartTool(run, options));
+  bool raw_seen = false;
+  ASSERT_TRUE(WaitFor(run, [&] {
+    raw_seen |= InRawMode(CurrentSettings(run));
+    return run.reaped;
+  })) << ScreenDump(run);
+  EXPECT_FALSE(raw_seen);
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_EQ(run.output, "") << Printable(run.output);
+  EXPECT_EQ(ReadFile(options.stdout_path), OutputUpToTheSecondPrompt() + "252\r\n\r\n");
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+// A SIGINT is still the break; with NESTMATE_CONSOLE=tty the terminal is the console all
+// the same, taken (raw) while the run waits on its input, and given back.
+class BothRedirectedBreak : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BothRedirectedBreak, ASigintEndsTheRun) {
+  const bool terminal_asked_for = GetParam();
+  TempDir dir;
+  const std::string fifo = dir.path + "/answers";
+  const int writer = SilentWriter(fifo);
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.stdin_path = fifo;
+  options.stdout_path = dir.path + "/log";
+  if (terminal_asked_for) options.environment = {"NESTMATE_CONSOLE=tty"};
+  ASSERT_TRUE(StartTool(run, options));
+  // Standard output is flushed before the wait on the FIFO; the digit taken is not shown.
+  const bool waiting = WaitFor(run, [&] {
+    const std::string log = ReadFile(options.stdout_path);
+    return log.size() >= kPrompt.size() && log.compare(log.size() - kPrompt.size(), std::string::npos, kPrompt) == 0;
+  });
+  EXPECT_EQ(InRawMode(CurrentSettings(run)), terminal_asked_for);
+  SendSignal(run, SIGINT);
+  const bool ended = WaitForExit(run, 3000);
+  close(writer);
+  ASSERT_TRUE(waiting) << ReadFile(options.stdout_path);
+  ASSERT_TRUE(ended) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 0);
+  const std::string log = ReadFile(options.stdout_path);
+  EXPECT_EQ(log.substr(log.size() - kPrompt.size() - 7), kPrompt + "*Break*");
+  EXPECT_EQ(run.output.empty(), !terminal_asked_for) << Printable(run.output);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, BothRedirectedBreak, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "TerminalAskedFor" : "NoConsole"); });
+
 // Standard input from a FIFO whose writer sent a digit and keeps it open without a word more:
 // the entry waits on it, and a break (SIGINT, or Ctrl+C typed on the terminal) still ends
 // the run at once, without a key wait since the input is not the console.
@@ -645,10 +843,7 @@ TEST_P(RedirectedBreak, EndsAnEntryWaitingOnASilentWriter) {
   const bool by_signal = GetParam();
   TempDir dir;
   const std::string fifo = dir.path + "/answers";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // read-write: opens without a reader
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, "2", 1), 1);
+  const int writer = SilentWriter(fifo);
   PtyRun run;
   StartOptions options = In(dir);
   options.stdin_path = fifo;

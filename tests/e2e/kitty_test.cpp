@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "pty_support.h"
+#include "trace_support.h"
 
 namespace e2e {
 namespace {
@@ -182,6 +184,118 @@ INSTANTIATE_TEST_SUITE_P(
                   SendSignal(run, SIGTERM);
                 },
                 -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- every signal whose default action ends the process ---------------------------------------
+
+// signal(7)'s Term and Core signals but SIGKILL, SIGINT (the break), SIGPIPE and SIGXFSZ (a
+// write that fails instead), with the first and last real-time signal.
+std::vector<int> EndingSignals() {
+  return {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+          SIGPWR,  SIGSTKFLT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,  SIGRTMIN,
+          SIGRTMAX};
+}
+
+std::string SignalName(int sig) {
+  if (sig == SIGRTMIN) return "RTMIN";
+  if (sig == SIGRTMAX) return "RTMAX";
+  return sigabbrev_np(sig);
+}
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+// Each ends the run as it would have ended it, with the terminal given back: its settings
+// byte for byte, the cursor shown in the terminal's own shape (insert mode has it a block
+// when the signal comes), the keyboard protocol's flags popped.
+TEST_P(EndingSignal, EndsTheRunWithTheTerminalGivenBack) {
+  PtyRun run;
+  ASSERT_TRUE(StartAndAnswer(run, InShippedData(), kSpeaksIt));
+  ASSERT_TRUE(Pushed(run)) << ScreenDump(run);
+  ASSERT_TRUE(ShiftToPrompt(run)) << ScreenDump(run);
+  SendKeys(run, Typed("12") + "\x1b[2~");
+  ASSERT_TRUE(WaitFor(run, [&] {
+    return run.cursor_shape == VTERM_PROP_CURSORSHAPE_BLOCK && RowText(run, 6) == kPrompt + "12";
+  })) << ScreenDump(run);
+  EXPECT_TRUE(InRawMode(CurrentSettings(run)));
+  SendSignal(run, GetParam());
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(EndSignal(run), GetParam()) << "status " << ExitCode(run);
+  EXPECT_GT(run.output.rfind(kPop), run.output.rfind(kPush)) << "not popped";
+  EXPECT_EQ(RowText(run, 6), kPrompt + "12") << "the screen content stays";
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(EndingSignals()),
+                         [](const auto& info) { return SignalName(info.param); });
+
+// One that was ignored when the tool started stays ignored: the run goes on, and ends as
+// usual. A fault's signal cannot be ignored, so is not among them.
+TEST(EndingSignal, OneIgnoredAtStartStaysIgnored) {
+  const std::vector<int> ignored = {SIGHUP, SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN};
+  StartOptions options = InShippedData();
+  options.ignored_signals = ignored;
+  PtyRun run;
+  ASSERT_TRUE(StartAndAnswer(run, options, kSpeaksIt));
+  ASSERT_TRUE(Pushed(run)) << ScreenDump(run);
+  ASSERT_TRUE(ShiftToPrompt(run)) << ScreenDump(run);
+  for (int sig : ignored) SendSignal(run, sig);
+  // Handled, if at all, before the tool reads these keys.
+  SendKeys(run, Typed("0\r"));
+  ASSERT_TRUE(WaitForRow(run, 8, "Invalid number. Please try again.")) << ScreenDump(run);
+  SendKeys(run, Typed("252\r"));
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(ExitCode(run), 0);
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+// --- an end at the worst moment: right as a write that changed the terminal returns ------------
+
+// Brings the traced tool, asked its question, to the write that sends `change`: the steps
+// before it, each the keys that bring the next write.
+struct WriteCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> steps;  // keys, then what a write then sends
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class RightAfterTheWrite : public ::testing::TestWithParam<WriteCase> {};
+
+// What a write has changed on the terminal is given back by a SIGTERM that comes as the write
+// returns, before the tool records anything more: the flags pushed, the cursor's first shape
+// (at the first prompt, after the pause), a shape changed, a character typed; and the normal
+// end's give-back cut short after its bytes, before the settings are put back.
+TEST_P(RightAfterTheWrite, ASigtermGivesBackWhatItChanged) {
+  PtyRun run;
+  ASSERT_TRUE(StartAndAnswer(run, InShippedData(), ""));
+  WriteTrace trace;
+  if (!StartTracing(run, trace)) GTEST_SKIP() << "this system lets no process trace another: " << std::strerror(errno);
+  for (const auto& [keys, sent] : GetParam().steps) {
+    // A key that comes while the file still loads does not end the pause: sent again.
+    bool came = false;
+    for (int tries = 0; tries < 20 && !came && !run.reaped; ++tries) {
+      SendKeys(run, keys);
+      came = TraceUntilWritten(trace, sent, keys == kLoneShift ? 150 : 5000);
+    }
+    ASSERT_TRUE(came) << Printable(sent) << " never sent\n" << ScreenDump(run);
+  }
+  SignalAndLetGo(trace, SIGTERM);
+  ASSERT_TRUE(WaitForExit(run)) << ScreenDump(run);
+  EXPECT_EQ(EndSignal(run), SIGTERM);
+  if (run.output.find(kPush) != std::string::npos) {
+    EXPECT_GT(run.output.rfind(kPop), run.output.rfind(kPush)) << "not popped";
+  }
+  EXPECT_TRUE(TerminalGivenBack(run));
+}
+
+const std::pair<std::string, std::string> kPushed{kSpeaksIt, kPush};
+const std::pair<std::string, std::string> kAtPrompt{kLoneShift, "\x1b[4 q"};
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RightAfterTheWrite,
+    ::testing::Values(WriteCase{"FlagsPushed", {kPushed}},
+                      WriteCase{"FirstCursorShape", {kPushed, kAtPrompt}},
+                      WriteCase{"InsertCursor", {kPushed, kAtPrompt, {"\x1b[2~", "\x1b[2 q"}}},
+                      WriteCase{"TypedText", {kPushed, kAtPrompt, {Typed("7"), "7"}}},
+                      WriteCase{"TheGiveBackItself", {kPushed, kAtPrompt, {Typed("252\r"), kPop}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the protocol's keys in the pause and the editor ---------------------------------------------

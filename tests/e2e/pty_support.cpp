@@ -241,13 +241,10 @@ void Feed(PtyRun& run, const char* bytes, size_t count) {
 
 // Notices the end of the process once; takes the settings it left right then.
 void Reap(PtyRun& run) {
-  if (run.reaped || run.pid <= 0) return;
+  if (run.reaped || run.pid <= 0 || run.traced) return;
   int status = 0;
-  if (wait4(run.pid, &status, WNOHANG, &run.usage) == run.pid) {
-    run.reaped = true;
-    run.wait_status = status;
-    if (run.slave >= 0) tcgetattr(run.slave, &run.settings_after);
-  }
+  rusage usage{};
+  if (wait4(run.pid, &status, WNOHANG, &usage) == run.pid) TakeEnd(run, status, usage);
 }
 
 // Appends code point `c` in UTF-8.
@@ -427,11 +424,21 @@ bool StartTool(PtyRun& run, const StartOptions& options) {
     }
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(123);
     signal(SIGPIPE, SIG_DFL);
+    for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
+    rlimit size{options.file_size_limit, options.file_size_limit};
+    if (options.file_size_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(124);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   run.pid = pid;
   return true;
+}
+
+void TakeEnd(PtyRun& run, int wait_status, const rusage& usage) {
+  run.reaped = true;
+  run.wait_status = wait_status;
+  run.usage = usage;
+  if (run.slave >= 0) tcgetattr(run.slave, &run.settings_after);
 }
 
 bool Pump(PtyRun& run, int timeout_ms) {

@@ -36,6 +36,9 @@ struct StartOptions {
                                         //   empty: it does not know the question
   std::string binary = NESTMATE_BINARY;
   std::vector<std::string> arguments;   // after the program name
+  std::vector<int> ignored_signals;     // ignored when the tool starts, as nohup or a shell's
+                                        //   background job leaves them
+  rlim_t file_size_limit = RLIM_INFINITY;  // the largest file it may write (ulimit -f), bytes
 };
 
 // One escape sequence or lone control byte the tool sent, where it began in the stream.
@@ -73,6 +76,8 @@ struct PtyRun {
   StreamScan scan;
   bool reaped = false;
   int wait_status = 0;
+  bool traced = false;             // a tracer waits for the process (trace_support.h), so
+                                   //   Pump leaves noticing its end to the tracer
   rusage usage{};                  // the process's resource use, once reaped
   // What the terminal reported through its callbacks.
   bool cursor_visible = true;
@@ -97,6 +102,9 @@ bool StartTool(PtyRun& run, const StartOptions& options = {});
 // Reads what the tool sent, waiting at most `timeout_ms` for the first byte; feeds it to
 // the terminal. Also notices the end of the process. Returns whether bytes came.
 bool Pump(PtyRun& run, int timeout_ms);
+// Notes the end of the process, with its wait status, as Pump does (for a tracer, whose own
+// waits take the end).
+void TakeEnd(PtyRun& run, int wait_status, const rusage& usage);
 // Pumps until `done` holds or `timeout_ms` passes; returns whether it held.
 bool WaitFor(PtyRun& run, const std::function<bool()>& done, int timeout_ms = 5000);
 // Waits until the terminal settings show raw mode (no echo, no canonical input).

@@ -344,18 +344,22 @@ struct DetectionCase {
   const char* in;
   const char* out;
   bool input_is_console, output_is_console, has_display;
+  const char* console_variable = nullptr;  // NESTMATE_CONSOLE, when set
 };
 const DetectionCase kDetections[] = {
     {"both terminals", "tty", "tty", true, true, true},
     {"input redirected: keys from /dev/tty", "null", "tty", false, true, true},
     {"output redirected: drawn on /dev/tty", "tty", "null", true, false, true},
-    {"both redirected, /dev/tty still there", "null", "null", false, false, true},
+    {"both redirected: a filter, no console though /dev/tty is there", "null", "null", false, false, false},
+    {"both redirected, the terminal asked for", "null", "null", false, false, true, "tty"},
+    {"both redirected, another console asked for", "null", "null", false, false, false, "cells"},
 };
 
 TEST(ConsoleDevice, ConsoleIsStdioOrDevTty) {
   for (const DetectionCase& c : kDetections) {
     PtyChild child;
     child.Start([&c] {
+      if (c.console_variable != nullptr) setenv("NESTMATE_CONSOLE", c.console_variable, 1);
       termios before{}, after{};
       int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
       tcgetattr(tty, &before);
@@ -366,7 +370,7 @@ TEST(ConsoleDevice, ConsoleIsStdioOrDevTty) {
                    (f.has_display == c.has_display ? 0 : 4);
       termios during{};
       tcgetattr(tty, &during);
-      if (during.c_lflag & ECHO) result |= 8;
+      if (((during.c_lflag & ECHO) != 0) == c.has_display) result |= 8;  // raw only on a console
       platform::GiveBackConsole();
       tcgetattr(tty, &after);
       if (!SameSettings(before, after)) result |= 16;

@@ -113,13 +113,13 @@ int FailureInChild(const std::function<bool()>& prepare) {
 }
 
 TEST_F(PrinterTest, BytesBeforeTheFailingOneHaveReachedTheDevice) {
-  // A file size limit of 10 bytes: the 11th write fails (EFBIG, some other device error).
+  // A file size limit of 10 bytes: the 11th write fails (EFBIG: no room left, out of paper).
   int code = FailureInChild([] {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{10, 10};
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
   });
-  EXPECT_EQ(code, static_cast<int>(ErrorCode::DeviceIoError));
+  EXPECT_EQ(code, static_cast<int>(ErrorCode::OutOfPaper));
   EXPECT_EQ(Printed(), "0123456789");
 }
 
