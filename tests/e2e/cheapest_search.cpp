@@ -73,67 +73,69 @@ struct Terminal {
   std::string reset;  // the attribute reset without its character-set parts, which nothing here changes
 };
 
+// `unit` sent `k` times; empty when the description lacks it.
+std::string Times(const std::string& unit, int k) {
+  std::string s;
+  for (int i = 0; i < k && !unit.empty(); ++i) s += unit;
+  return s;
+}
+
+// The shortest of the strings offered, none offered empty.
+struct Shortest {
+  std::string& best;
+  size_t size = kNoWay;
+  void Consider(const std::string& s) {
+    if (!s.empty() && s.size() < size) best = s, size = s.size();
+  }
+};
+
 // The shortest vertical move from row `a` to row `b` in one column; false where none is
 // safe: line feeds and relative moves stay inside the scroll region (every row but the last)
 // and never pass its edges, where they would scroll or stop.
 bool Vertical(const Terminal& t, int a, int b, std::string& best) {
   best.clear();
   if (a == b) return true;
-  size_t size = kNoWay;
-  auto consider = [&](const std::string& s) {
-    if (!s.empty() && s.size() < size) best = s, size = s.size();
-  };
+  Shortest way{best};
   const Description& d = t.d;
-  consider(Param(d.vpa, b));
+  way.Consider(Param(d.vpa, b));
   const int n = std::abs(b - a), last = t.rows - 1;
-  auto times = [](const std::string& unit, int k) {
-    std::string s;
-    for (int i = 0; i < k && !unit.empty(); ++i) s += unit;
-    return s;
-  };
   if (b > a && b < last) {
-    consider(std::string(static_cast<size_t>(n), '\n'));
-    if (d.cud1 != "\n") consider(times(d.cud1, n));
-    consider(Param(d.cud, n));
+    way.Consider(std::string(static_cast<size_t>(n), '\n'));
+    if (d.cud1 != "\n") way.Consider(Times(d.cud1, n));
+    way.Consider(Param(d.cud, n));
   } else if (b < a) {
-    consider(times(d.ri, n));
-    consider(times(d.cuu1, n));
-    consider(Param(d.cuu, n));
+    way.Consider(Times(d.ri, n));
+    way.Consider(Times(d.cuu1, n));
+    way.Consider(Param(d.cuu, n));
   }
-  return size != kNoWay;
+  return way.size != kNoWay;
 }
 
 // The shortest move along a row from column `a` to `b`.
 bool Horizontal(const Terminal& t, int a, int b, std::string& best) {
   best.clear();
   if (a == b) return true;
-  size_t size = kNoWay;
-  auto consider = [&](const std::string& s) {
-    if (!s.empty() && s.size() < size) best = s, size = s.size();
-  };
+  Shortest way{best};
   const Description& d = t.d;
-  auto times = [](const std::string& unit, int k) {
-    std::string s;
-    for (int i = 0; i < k && !unit.empty(); ++i) s += unit;
-    return s;
-  };
-  consider(Param(d.hpa, b));
-  if (b == 0) consider(d.cr);
+  way.Consider(Param(d.hpa, b));
+  if (b == 0) way.Consider(d.cr);
   const int n = std::abs(b - a);
   if (b > a) {
-    consider(times(d.cuf1, n));
-    consider(Param(d.cuf, n));
+    way.Consider(Times(d.cuf1, n));
+    way.Consider(Param(d.cuf, n));
   } else {
-    consider(times(d.cub1, n));
-    consider(Param(d.cub, n));
+    way.Consider(Times(d.cub1, n));
+    way.Consider(Param(d.cub, n));
   }
-  return size != kNoWay;
+  return way.size != kNoWay;
 }
 
 // The address of (row, col); in column 1 CSI row H where the address is CSI row ; column H
 // and home CSI H (the column's parameter defaults to 1).
 std::string Address(const Terminal& t, int row, int col) {
-  if (col == 0 && t.d.cup == "\x1b[%i%p1%d;%p2%dH" && t.d.home == "\x1b[H") return "\x1b[" + std::to_string(row + 1) + "H";
+  if (col == 0 && t.d.cup == "\x1b[%i%p1%d;%p2%dH" && t.d.home == "\x1b[H") {
+    return "\x1b[" + std::to_string(row + 1) + "H";
+  }
   return Param(t.d.cup, row, col);
 }
 
@@ -267,10 +269,11 @@ std::vector<Plan> PlansFor(const Terminal& t, int row, const Row& have, const Ro
   if (row == t.rows - 1) return plans;
   for (int n = 1; n <= kLongestShift && first + n < w; ++n) {
     auto counted = [&](const std::string& unit, const std::string& counted_cap) {
-      std::string many = Param(counted_cap, n), once;
-      for (int k = 0; k < n && !unit.empty(); ++k) once += unit;
-      if (once.empty() || (!many.empty() && many.size() < once.size())) return many;
-      return once;
+      std::string best;
+      Shortest way{best};
+      way.Consider(Times(unit, n));
+      way.Consider(Param(counted_cap, n));
+      return best;
     };
     const std::string dch = counted(t.d.dch1, t.d.dch), ich = counted(t.d.ich1, t.d.ich);
     if (!dch.empty()) {

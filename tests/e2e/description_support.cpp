@@ -1,4 +1,6 @@
-// description_support.cpp: the description read through terminfo's own library.
+// description_support.cpp: the description read through terminfo's own library, not through
+// the tool's reading of it (platform/posix/terminfo.cpp), so that the cheapest sequences lean
+// on none of the code they are set beside.
 #include "description_support.h"
 
 #include <curses.h>
