@@ -105,7 +105,9 @@ TEST_F(Package, ControlFields) {
   std::string depends = Field("Depends");
   for (const char* library : {"libc6 (>= ", "libtinfo6"})
     EXPECT_NE(depends.find(library), std::string::npos) << depends;
+#ifndef NESTMATE_SANITIZED
   EXPECT_EQ(depends.find("libstdc++"), std::string::npos) << "the C++ runtime is linked in: " << depends;
+#endif
   // A summary line, then an extended description in lines a terminal shows whole.
   std::vector<std::string> description = Lines(Field("Description"));
   ASSERT_GE(description.size(), 2u);
@@ -170,6 +172,9 @@ TEST_F(Package, CompressedAsDebianWants) {
 // read-only relocations resolved at start. Control-flow protection is not among the flags
 // Debian builds its packages with, so it is not asked for.
 TEST_F(Package, HardenedAsDebianBuildsPackages) {
+#ifdef NESTMATE_SANITIZED
+  GTEST_SKIP() << "a sanitizer build's binary is built with the sanitizers' flags, not the shipped ones";
+#endif
   run_command::Result r = Shell("hardening-check --nocfprotection " + Quoted((Root() / "usr/bin/nestmate").string()),
                                 ".", Environment());
   EXPECT_EQ(r.status, 0) << r.out;

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+// ncurses' setupterm keeps nothing of what it allocated for a description that it then refuses
+// (a few of the thousands installed): the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:_nc_setupterm\n"; }
+
 namespace {
 
 // Where the system keeps its descriptions, one file (or link) per name.
