@@ -1,7 +1,8 @@
 // ncurses_reference.cpp: draws a list of screens with ncurses (idlok, scrollok, a scroll
-// region over rows 1-24) into a file, so that the terminal figures can set its bytes beside
-// the tool's for the same screens. Input: frames as the measuring program writes them;
-// output: the terminal bytes, and on standard output the byte count at the end of each frame.
+// region over every row but the last) into a file, so that the terminal figures can set its
+// bytes beside the tool's for the same screens. Input: frames as the measuring program writes
+// them; output: the terminal bytes, and on standard output the byte count at the end of each
+// frame.
 #include <curses.h>
 #include <term.h>
 
@@ -27,25 +28,27 @@ struct FrameCell {
 
 // One screen to draw and how it came about.
 struct Frame {
-  int scrolled = 0;     // rows 1-24 scrolled up this many times since the last frame
+  int scrolled = 0;     // rows 1 to the last but one scrolled up this many times since the last frame
   int cursor_row = 0;   // 0-based
   int cursor_col = 0;
   bool show_cursor = false;
   int cursor_shape = 0;  // the terminal's cursor-shape code (DECSCUSR); 0 none asked for
+  bool insert = false;   // the editor's insert mode, which a terminal without shapes shows by cvvis
   std::vector<std::vector<FrameCell>> rows;
 };
 
-// Reads the frames: a header line "frame scrolled row col visible shape", then one line
-// a row of "ch:fg:bg:flags" cells in hex and decimal.
+// Reads the frames: a header line "frame scrolled row col visible shape insert", then one
+// line a row of "ch:fg:bg:flags" cells in hex and decimal.
 bool ReadFrames(const char* path, int rows, std::vector<Frame>& frames) {
   std::ifstream in(path);
   std::string word;
   while (in >> word) {
     if (word != "frame") return false;
     Frame f;
-    int visible = 0;
-    in >> f.scrolled >> f.cursor_row >> f.cursor_col >> visible >> f.cursor_shape;
+    int visible = 0, insert = 0;
+    in >> f.scrolled >> f.cursor_row >> f.cursor_col >> visible >> f.cursor_shape >> insert;
     f.show_cursor = visible != 0;
+    f.insert = insert != 0;
     std::string line;
     std::getline(in, line);
     for (int r = 0; r < rows && std::getline(in, line); ++r) {
@@ -113,14 +116,15 @@ void SendCursorShape(SCREEN* screen, int shape) {
 
 }  // namespace
 
-// ncurses_reference FRAMES OUTPUT [TERM]: draws every frame in turn on a terminal of the
-// frames' size, of type TERM (xterm-256color when not given).
+// ncurses_reference FRAMES OUTPUT [TERM [ROWS COLUMNS]]: draws every frame in turn on a
+// terminal of type TERM (xterm-256color when not given) of the frames' size (80x25 when not
+// given).
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s FRAMES OUTPUT [TERM]\n", argv[0]);
+  if (argc != 3 && argc != 4 && argc != 6) {
+    std::fprintf(stderr, "usage: %s FRAMES OUTPUT [TERM [ROWS COLUMNS]]\n", argv[0]);
     return 2;
   }
-  const int rows = 25, cols = 80;
+  const int rows = argc == 6 ? std::atoi(argv[4]) : 25, cols = argc == 6 ? std::atoi(argv[5]) : 80;
   std::vector<Frame> frames;
   if (!ReadFrames(argv[1], rows, frames)) {
     std::fprintf(stderr, "%s: cannot read the frames\n", argv[1]);
@@ -132,12 +136,16 @@ int main(int argc, char** argv) {
   FILE* out = terminal_out = std::fopen(argv[2], "w");
   FILE* in = std::fopen("/dev/null", "r");
   if (out == nullptr || in == nullptr) return 1;
-  SCREEN* screen = newterm(argc == 4 ? argv[3] : "xterm-256color", out, in);
+  SCREEN* screen = newterm(argc >= 4 ? argv[3] : "xterm-256color", out, in);
   if (screen == nullptr) return 1;
   start_color();
   use_default_colors();
   idlok(stdscr, TRUE);
   setscrreg(0, rows - 2);
+  // The cursor's look: hidden, normal, or where the terminal has no shapes of its own (Ss)
+  // very visible for insert mode, as the tool shows it there.
+  char* ss = tigetstr(const_cast<char*>("Ss"));
+  const bool shapes = ss != nullptr && ss != reinterpret_cast<char*>(-1);
   int visible = -1;
   for (const Frame& f : frames) {
     if (f.scrolled > 0) {
@@ -147,9 +155,10 @@ int main(int argc, char** argv) {
     // No scrolling while the cells go in: a cell in the last column must not move the text.
     scrollok(stdscr, FALSE);
     PutCells(f);
-    if (visible != static_cast<int>(f.show_cursor)) {
-      curs_set(f.show_cursor ? 1 : 0);
-      visible = f.show_cursor;
+    const int look = !f.show_cursor ? 0 : f.insert && !shapes ? 2 : 1;
+    if (visible != look) {
+      curs_set(look);
+      visible = look;
     }
     wmove(stdscr, f.cursor_row, f.cursor_col);
     wnoutrefresh(stdscr);

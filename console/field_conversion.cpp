@@ -68,11 +68,12 @@ void Fail(NumberConversion& result, ErrorCode code) {
 }
 
 // The number nearest to x, an exact half going to the even one; x is a finite value of modest
-// size, so floor and the difference are exact.
+// size, so floor, the difference and the halving are exact (an odd `below` has a half left
+// over when halved: no remainder function, and so no maths library, is needed).
 double NearestWhole(double x) {
   const double below = std::floor(x);
   const double rest = x - below;
-  if (rest > 0.5 || (rest == 0.5 && std::fmod(below, 2.0) != 0)) return below + 1;
+  if (rest > 0.5 || (rest == 0.5 && std::floor(below / 2) != below / 2)) return below + 1;
   return below;
 }
 

@@ -55,18 +55,20 @@ struct StringCap {
 };
 // terminfo name  field
 constexpr StringCap kStringCaps[] = {
-    {"clear", &TerminalCaps::clear}, {"el", &TerminalCaps::el},       {"sgr0", &TerminalCaps::sgr0},
-    {"bold", &TerminalCaps::bold},   {"blink", &TerminalCaps::blink}, {"rev", &TerminalCaps::rev},
-    {"op", &TerminalCaps::op},       {"civis", &TerminalCaps::civis}, {"cnorm", &TerminalCaps::cnorm},
-    {"cvvis", &TerminalCaps::cvvis}, {"bel", &TerminalCaps::bel},     {"cr", &TerminalCaps::cr},
-    {"cub1", &TerminalCaps::cub1},   {"cuf1", &TerminalCaps::cuf1},   {"cud1", &TerminalCaps::cud1},
-    {"cuu1", &TerminalCaps::cuu1},   {"home", &TerminalCaps::home},   {"ind", &TerminalCaps::ind},
-    {"ri", &TerminalCaps::ri},       {"rmam", &TerminalCaps::rmam},   {"smam", &TerminalCaps::smam},
-    {"Se", &TerminalCaps::se},       {"cup", &TerminalCaps::cup},     {"csr", &TerminalCaps::csr},
-    {"hpa", &TerminalCaps::hpa},     {"vpa", &TerminalCaps::vpa},     {"cuf", &TerminalCaps::cuf},
-    {"cub", &TerminalCaps::cub},     {"cud", &TerminalCaps::cud},     {"cuu", &TerminalCaps::cuu},
-    {"indn", &TerminalCaps::indn},   {"il1", &TerminalCaps::il1},     {"dl1", &TerminalCaps::dl1},
-    {"ich1", &TerminalCaps::ich1},   {"setaf", &TerminalCaps::setaf}, {"setab", &TerminalCaps::setab},
+    {"clear", &TerminalCaps::clear}, {"el", &TerminalCaps::el},       {"ed", &TerminalCaps::ed},
+    {"sgr0", &TerminalCaps::sgr0},   {"bold", &TerminalCaps::bold},   {"blink", &TerminalCaps::blink},
+    {"rev", &TerminalCaps::rev},     {"op", &TerminalCaps::op},       {"civis", &TerminalCaps::civis},
+    {"cnorm", &TerminalCaps::cnorm}, {"cvvis", &TerminalCaps::cvvis}, {"bel", &TerminalCaps::bel},
+    {"cr", &TerminalCaps::cr},       {"cub1", &TerminalCaps::cub1},   {"cuf1", &TerminalCaps::cuf1},
+    {"cud1", &TerminalCaps::cud1},   {"cuu1", &TerminalCaps::cuu1},   {"home", &TerminalCaps::home},
+    {"ind", &TerminalCaps::ind},     {"ri", &TerminalCaps::ri},       {"rmam", &TerminalCaps::rmam},
+    {"smam", &TerminalCaps::smam},   {"Se", &TerminalCaps::se},       {"dch1", &TerminalCaps::dch1},
+    {"ich1", &TerminalCaps::ich1},   {"smir", &TerminalCaps::smir},   {"rmir", &TerminalCaps::rmir},
+    {"cup", &TerminalCaps::cup},     {"csr", &TerminalCaps::csr},     {"hpa", &TerminalCaps::hpa},
+    {"vpa", &TerminalCaps::vpa},     {"cuf", &TerminalCaps::cuf},     {"cub", &TerminalCaps::cub},
+    {"cud", &TerminalCaps::cud},     {"cuu", &TerminalCaps::cuu},     {"indn", &TerminalCaps::indn},
+    {"il1", &TerminalCaps::il1},     {"dl1", &TerminalCaps::dl1},     {"dch", &TerminalCaps::dch},
+    {"ich", &TerminalCaps::ich},     {"setaf", &TerminalCaps::setaf}, {"setab", &TerminalCaps::setab},
     {"Ss", &TerminalCaps::ss},       {"rep", &TerminalCaps::rep},
 };
 
@@ -101,7 +103,7 @@ void ReadLoadedEntry(const char* name, TerminalCaps& c) {
   int colors = tigetnum(const_cast<char*>("colors"));
   c.colors = colors > 0 ? colors : 0;
   c.linux_cursor = std::strncmp(name, "linux", 5) == 0;
-  if (c.ich1.empty()) c.ich1 = Expand(Str("ich"), 1);
+  if (c.ich1.empty()) c.ich1 = Expand(c.ich, 1);
   ReadKeyCaps(c);
 }
 

@@ -70,8 +70,9 @@ constexpr std::array<Utf8Glyph, 256> MakeGlyphs() {
 constexpr std::array<Utf8Glyph, 256> kGlyphs = MakeGlyphs();
 
 // (code point, code) sorted by code point, for typed characters; the blanks 0 and 255
-// are left out, and U+00A0 stands for 255.
-std::array<std::pair<char32_t, uint8_t>, 255> MakeReverse() {
+// are left out, and U+00A0 stands for 255. Made at compile time, as every start would
+// otherwise sort it again.
+constexpr std::array<std::pair<char32_t, uint8_t>, 255> MakeReverse() {
   std::array<std::pair<char32_t, uint8_t>, 255> table{};
   size_t n = 0;
   for (int code = 1; code < 255; ++code) table[n++] = {CodePoint(code), static_cast<uint8_t>(code)};
@@ -79,7 +80,7 @@ std::array<std::pair<char32_t, uint8_t>, 255> MakeReverse() {
   std::sort(table.begin(), table.end());
   return table;
 }
-const std::array<std::pair<char32_t, uint8_t>, 255> kReverse = MakeReverse();
+constexpr std::array<std::pair<char32_t, uint8_t>, 255> kReverse = MakeReverse();
 
 }  // namespace
 

@@ -88,10 +88,12 @@ bool Horizontal(CursorMoves& m, int row, int from, int to, const RewriteCells& r
   return best.size != kNoWay;
 }
 
-// The cursor address of (row, col), kept once made.
+// The cursor address of (row, col), kept once made. In column 1 the address CSI row ; 1 H
+// goes out as CSI row H: the column's parameter defaults to 1 (ECMA-48), as the
+// description's own home, the same address with both left out, has it.
 const std::string& Address(CursorMoves& m, int row, int col) {
-  std::string& s = m.cup[static_cast<size_t>(row * m.width + col)];
-  if (s.empty()) s = Expand(m.cup_cap, row, col);
+  std::string& s = m.cup[row * m.width + col];
+  if (s.empty()) s = col == 0 && m.cup_defaults ? "\x1b[" + std::to_string(row + 1) + "H" : Expand(m.cup_cap, row, col);
   return s;
 }
 
@@ -116,7 +118,9 @@ void Consider(Candidate& best, const std::string* first, const Piece& a, const P
 
 const std::string& ExpansionCache::Get(int n) {
   static const std::string none;
-  if (cap.empty() || n < 0 || static_cast<size_t>(n) >= values.size()) return none;
+  if (cap.empty() || n < 0 || n >= limit) return none;
+  // All at the first use, so that no string handed out moves later.
+  if (values.empty()) values.resize(static_cast<size_t>(limit));
   std::string& s = values[static_cast<size_t>(n)];
   if (s.empty()) s = second ? Expand(cap, 0, n) : Expand(cap, n);
   return s;
@@ -136,17 +140,13 @@ void InitCursorMoves(CursorMoves& m, const TerminalCaps& caps, int width, int he
   m.line_feed = caps.cud1 == "\n" || caps.ind == "\n";
   if (caps.cud1 != "\n") m.cud1 = caps.cud1;
   m.cup_cap = caps.cup;
-  m.cup.assign(static_cast<size_t>(width) * static_cast<size_t>(height), std::string());
-  auto init = [&](ExpansionCache& cache, const std::string& cap, int size) {
-    cache.cap = cap;
-    cache.values.assign(static_cast<size_t>(size), std::string());
-  };
-  init(m.hpa, caps.hpa, width);
-  init(m.vpa, caps.vpa, height);
-  init(m.cuf, caps.cuf, width);
-  init(m.cub, caps.cub, width);
-  init(m.cud, caps.cud, height);
-  init(m.cuu, caps.cuu, height);
+  m.cup_defaults = caps.cup == "\x1b[%i%p1%d;%p2%dH" && caps.home == "\x1b[H";
+  m.hpa.Reset(caps.hpa, width);
+  m.vpa.Reset(caps.vpa, height);
+  m.cuf.Reset(caps.cuf, width);
+  m.cub.Reset(caps.cub, width);
+  m.cud.Reset(caps.cud, height);
+  m.cuu.Reset(caps.cuu, height);
 }
 
 std::string ShortestMove(CursorMoves& m, const CursorState& at, int row, int col, int scroll_bottom,

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/terminal/terminal_caps.h"
@@ -16,9 +17,16 @@ namespace platform {
 // Expansions of one parameterised string by its one parameter, made on first use.
 struct ExpansionCache {
   std::string cap;                  // the string; empty when the terminal lacks it
-  std::vector<std::string> values;  // by parameter; empty until made
+  int limit = 0;                    // the parameters it is expanded for: 0 <= n < limit
+  std::vector<std::string> values;  // by parameter, sized at the first use; empty until made
   bool second = false;              // the parameter goes in as the string's second one
-  // `cap` expanded with n (0 <= n < values.size()); empty when the terminal lacks it.
+  // Expands `c` for parameters below `n`, none made yet.
+  void Reset(const std::string& c, int n) {
+    cap = c;
+    limit = n;
+    values.clear();
+  }
+  // `cap` expanded with n (0 <= n < limit); empty when the terminal lacks it.
   const std::string& Get(int n);
 };
 
@@ -37,8 +45,9 @@ struct CursorMoves {
   bool line_feed = false;  // a line feed moves down one row, keeping the column
   int width = 0;
   int height = 0;
-  std::vector<std::string> cup;  // by row * width + col; empty until made
+  std::unordered_map<int, std::string> cup;  // by row * width + col, made on first use
   std::string cup_cap;
+  bool cup_defaults = false;  // the address is CSI row ; column H, whose column may be left out
   ExpansionCache hpa, vpa, cuf, cub, cud, cuu;
 };
 

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/background_colour.h"
 #include "platform/terminal/csi_fields.h"
@@ -34,7 +36,7 @@ Modifier ColumnOf(int mod) {
 }
 
 struct CapKey {
-  const char* cap;
+  std::string_view cap;
   NamedKey key;
   Modifier modifier;
 };
@@ -61,18 +63,9 @@ constexpr std::pair<const char*, NamedKey> kFixedForms[] = {
     {"\x1b[[A", kF1}, {"\x1b[[B", kF2}, {"\x1b[[C", kF3}, {"\x1b[[D", kF4}, {"\x1b[[E", kF5},
 };
 
-// The PC key a terminfo key capability stands for; false for capabilities not used.
-bool KeyOfCap(const std::string& cap, Key& key) {
-  if (cap == "kent") {
-    key = Key{13, 0};
-    return true;
-  }
-  for (const CapKey& ck : kCapKeys) {
-    if (cap == ck.cap) {
-      key = NamedPcKey(ck.key, ck.modifier);
-      return true;
-    }
-  }
+// The PC key a terminfo key capability stands for; false for capabilities not used. The
+// function keys, most of the capabilities, come first.
+bool KeyOfCap(std::string_view cap, Key& key) {
   // kf1 to kf63: the rest of the name is the number, all of it.
   int n = 0;
   const char* const last = cap.data() + cap.size();
@@ -82,6 +75,16 @@ bool KeyOfCap(const std::string& cap, Key& key) {
     static constexpr Modifier kGroups[] = {kPlain, kShift, kCtrl, kCtrl, kAlt, kAlt};
     key = NamedPcKey(NamedKeyAfter(kF1, (n - 1) % 12), kGroups[(n - 1) / 12]);
     return true;
+  }
+  if (cap == "kent") {
+    key = Key{13, 0};
+    return true;
+  }
+  for (const CapKey& ck : kCapKeys) {
+    if (cap == ck.cap) {
+      key = NamedPcKey(ck.key, ck.modifier);
+      return true;
+    }
   }
   return false;
 }
@@ -517,29 +520,47 @@ void Run(KeyDecoder& d, bool final, std::vector<Input>& out) {
   }
 }
 
+// Makes the table from the key strings, once: the fixed forms and every capability the
+// decoder knows, sorted by sequence; of capabilities with the same sequence the last one
+// names the key.
+void MakeTable(KeyDecoder& d) {
+  if (d.table_made) return;
+  d.table_made = true;
+  std::vector<std::pair<std::string, Key>> all;
+  all.reserve(std::size(kFixedForms) + d.strings.size());
+  for (const auto& [seq, id] : kFixedForms) all.emplace_back(seq, NamedPcKey(id, kPlain));
+  for (const auto& entry : d.strings) {
+    const auto& seq = entry.second;
+    Key key;
+    if (seq.size() < 2 || seq[0] != '\x1b' || !KeyOfCap(entry.first, key)) continue;
+    all.emplace_back(seq, key);
+  }
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  d.table.reserve(all.size());
+  for (auto& entry : all) {
+    if (!d.table.empty() && d.table.back().first == entry.first) d.table.back() = std::move(entry);
+    else d.table.push_back(std::move(entry));
+  }
+  d.strings.clear();
+}
+
 }  // namespace
 
 void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps) {
   d = KeyDecoder{};
-  for (const auto& [seq, id] : kFixedForms) d.table.emplace_back(seq, NamedPcKey(id, kPlain));
-  for (const auto& entry : caps.keys) {
-    const auto& seq = entry.second;
-    Key key;
-    if (seq.size() < 2 || seq[0] != '\x1b' || !KeyOfCap(entry.first, key)) continue;
-    auto same = std::find_if(d.table.begin(), d.table.end(), [&](const auto& e) { return e.first == seq; });
-    if (same != d.table.end()) same->second = key;
-    else d.table.emplace_back(seq, key);
-  }
-  std::sort(d.table.begin(), d.table.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  d.strings = caps.keys;
 }
 
 void DecodeKeys(KeyDecoder& d, const uint8_t* bytes, size_t count, std::vector<Input>& out) {
+  MakeTable(d);
   d.pending.append(reinterpret_cast<const char*>(bytes), count);
   Run(d, false, out);
 }
 
-void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out) { Run(d, true, out); }
+void FlushPendingKeys(KeyDecoder& d, std::vector<Input>& out) {
+  MakeTable(d);
+  Run(d, true, out);
+}
 
 void ExpectAnswers(KeyDecoder& d) { d.answers_due = true; }
 

@@ -39,6 +39,9 @@ struct Answer {
 inline constexpr int kAnswerSilenceMs = 200;
 
 struct KeyDecoder {
+  std::vector<std::pair<std::string, std::string>> strings;  // the description's key strings by
+                                                   //   capability, until the table is made
+  bool table_made = false;                         // at the first bytes decoded: no frame waits for it
   std::vector<std::pair<std::string, Key>> table;  // the terminal's own key strings, sorted
   std::string pending;                             // the start of a key still arriving
   Dropping dropping = Dropping::kNo;               // the rest of an overlong sequence, across reads
@@ -46,7 +49,7 @@ struct KeyDecoder {
   bool answers_due = false;  // the tool has asked and the device attributes (the last answer) have not come
 };
 
-// Builds the table from the terminal's key strings.
+// Takes the terminal's key strings; the table is made from them when the first bytes come.
 void InitKeyDecoder(KeyDecoder& d, const TerminalCaps& caps);
 // Decodes `count` bytes after those pending and appends what they were to `out`, in the
 // order they came. The start of a longer sequence (Esc alone, a sequence split between

@@ -13,6 +13,7 @@ TerminalCaps FallbackTerminalCaps() {
   c.colors = 8;
   c.clear = "\x1b[H\x1b[J";
   c.el = "\x1b[K";
+  c.ed = "\x1b[J";
   c.sgr0 = "\x1b[m";
   c.bold = "\x1b[1m";
   c.blink = "\x1b[5m";

@@ -22,10 +22,10 @@ struct TerminalCaps {
                                //   own background is too light for the PC's colours
 
   // Strings without parameters (padding removed; empty when the terminal lacks them).
-  std::string clear, el, sgr0, bold, blink, rev, op, civis, cnorm, cvvis, bel, cr, cub1, cuf1,
-      cud1, cuu1, home, ind, ri, rmam, smam, se;
+  std::string clear, el, ed, sgr0, bold, blink, rev, op, civis, cnorm, cvvis, bel, cr, cub1, cuf1,
+      cud1, cuu1, home, ind, ri, rmam, smam, se, dch1, ich1, smir, rmir;
   // Parameterised strings, expanded through Expand.
-  std::string cup, csr, hpa, vpa, cuf, cub, cud, cuu, indn, il1, dl1, ich1, setaf, setab, ss;
+  std::string cup, csr, hpa, vpa, cuf, cub, cud, cuu, indn, il1, dl1, dch, ich, setaf, setab, ss;
   std::string rep;  // repeat a character: its parameters are the character and the count
 
   // Key strings by terminfo capability name (kcuu1, khome, kf1, kLFT5, ...).
@@ -34,7 +34,8 @@ struct TerminalCaps {
 
 // The built-in description, for a terminal without a description of its own (TERM missing
 // or unknown, or a platform without terminfo): a VT100 with ANSI colours (cursor addressing
-// and relative moves, scroll region, erase to end of line, SGR bold/blink/reverse and the 8
+// and relative moves, scroll region, erase to the end of the line and of the screen, SGR
+// bold/blink/reverse and the 8
 // colours 30-37/40-47, cursor hiding by `CSI ? 25 l/h`, auto margins with the deferred wrap).
 TerminalCaps FallbackTerminalCaps();
 // No colours at all where NO_COLOR is set and not empty: drawn as on a terminal without

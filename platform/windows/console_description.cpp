@@ -20,6 +20,11 @@ TerminalCaps WindowsConsoleCaps() {
   c.il1 = "\x1b[L";
   c.dl1 = "\x1b[M";
   c.ich1 = "\x1b[@";
+  // Characters deleted and blanks inserted in place (the erase to the screen's end comes with
+  // the built-in description).
+  c.ich = "\x1b[%p1%d@";
+  c.dch1 = "\x1b[P";
+  c.dch = "\x1b[%p1%dP";
   // The console's keys come as key events, not as strings: no key strings are needed.
   c.keys.clear();
   return c;

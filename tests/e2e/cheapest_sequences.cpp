@@ -114,17 +114,44 @@ std::string CheapestRepeatingCycle() { return "\x1b[H" + kInvalid + "\x1b[K\x1b[
 // the scroll itself (CR LF on the region's last row). 3 bytes.
 std::string CheapestBottomEntry() { return "1\r\n"; }
 
-// The longest list, from the cursor after the kind number on row 6, no scroll region set,
-// row 25 blank: the text goes out as it flows. CR LF LF to the heading's row; the heading;
-// each list line after CR LF, its blanks skipped at the cheapest. Row 25 is blank before
-// and after, so the lines that reach it scroll the whole screen with their line feeds, as
-// a region would; after the question written on row 25, a last LF scrolls it to row 24
-// and RI brings the cursor up to it (cheaper than setting a region). `after` is the
-// tool's screen, whose rows 5-24 hold the heading, the list and the question.
+// The text as it flows from the end of the answer: CR LF (the answer's line end, which
+// scrolls on the region's last row and moves down above it), then each new line written as it
+// comes in, its blanks skipped at the cheapest, with LF alone after an empty line (the cursor
+// is in column 1 already) and CR LF after any other; the last line, the prompt, up to the
+// cursor. Every character that shows is needed, a row change costs a byte at least and so
+// does a column change: CR, LF and CSI n C are in every one of the descriptions measured.
+std::string CheapestFlow(const Screen& after, int lines) {
+  std::string s;
+  bool empty_before = false;
+  for (int k = 1; k <= lines; ++k) {
+    const int row = after.cursor.row - lines + k;
+    s += k > 1 && empty_before ? "\n" : "\r\n";
+    std::string line = RowFrom(after, row, 1);
+    if (k == lines) {
+      // Up to the cursor: the prompt's own blank after its text.
+      int shown = 0;
+      for (int c = 1; c < after.cursor.column; ++c) {
+        uint32_t u = after.cells[static_cast<size_t>((row - 1) * after.columns + c - 1)].ch;
+        if (u != 0 && u != ' ') shown = c;
+      }
+      line += Skip(std::string(static_cast<size_t>(after.cursor.column - 1 - shown), ' '));
+    }
+    s += line;
+    empty_before = line.empty();
+  }
+  return s;
+}
+
+// The longest list, from the cursor after the kind number on row 6, the scroll region set
+// to rows 1-24 (the tool sets it with its first frame): the text goes out as it flows. CR LF
+// LF to the heading's row; the heading; each list line after CR LF, its blanks skipped at the
+// cheapest; the lines that reach row 24 scroll the region with their line feeds; the question
+// last, on row 24. `after` is the tool's screen, whose rows 5-24 hold the heading, the list
+// and the question.
 std::string CheapestLongList(const Screen& /*before*/, const Screen& after) {
   std::string s = "\r\n\n" + RowFrom(after, 5, 1);
   for (int row = 6; row <= 23; ++row) s += "\r\n" + RowFrom(after, row, 1);
-  return s + "\r\nWould you like a printout (y/n)? \n\x1bM";
+  return s + "\r\nWould you like a printout (y/n)? ";
 }
 
 // The answer cycle under a partner list on screen's black screen, from the cursor after the

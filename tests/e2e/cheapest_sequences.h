@@ -23,6 +23,10 @@ std::string CheapestRepeatingCycle();
 std::string CheapestBottomEntry();
 // The longest partner list asked for at the first question; `after` is the tool's screen.
 std::string CheapestLongList(const Screen& before, const Screen& after);
+// An answer's line end and the `lines` lines that follow it, the last of them the prompt
+// where the cursor stands in `after` (the scroll region set): the text as it flows, on any of
+// the terminal figures' descriptions at any size.
+std::string CheapestFlow(const Screen& after, int lines);
 
 // On screen's black screen, where a scroll brings in rows of the terminal's own background:
 // an answer cycle on row 24 under a partner list, and the longest partner list asked for at

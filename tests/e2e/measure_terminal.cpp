@@ -2,7 +2,8 @@
 // pseudo-terminal: bytes sent for each measured step beside an ncurses program drawing the
 // same screens and beside the cheapest sequence found, time to the first message, and the
 // cost of waiting at the prompt. Prints each figure with its target; never fails.
-// Usage: measure_terminal [NCURSES_REFERENCE] [--show]  (--show prints every step's bytes)
+// Usage: measure_terminal [NCURSES_REFERENCE] [--show] [--editing]  (--show prints every step's
+// bytes; --editing measures the editing and answering steps alone)
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "cheapest_search.h"
 #include "cheapest_sequences.h"
+#include "entry_support.h"
 #include "pty_support.h"
 #include "screen_replay.h"
 
@@ -62,7 +65,9 @@ StartOptions In(const std::string& dir) {
 // One screen the tool showed during a step.
 struct StepFrame {
   Screen screen;
-  int scrolled = 0;  // rows 1-24 scrolled up since the frame before (for the ncurses program)
+  int scrolled = 0;     // rows 1 to the last but one scrolled up since the frame before (for
+                        //   the ncurses program)
+  bool insert = false;  // the editor's insert mode (ncurses shows it where the tool does)
 };
 
 // A step measured in bytes: the terminal as the tool left it before, every screen it then
@@ -72,6 +77,8 @@ struct ByteStep {
   std::string why_missing;     // non-empty: the step could not be measured
   std::string before_bytes;    // everything the tool sent before the step
   Screen before;
+  bool insert_before = false;  // the editor's insert mode before the step
+  bool pen_default = true;     // the terminal drew with its own pen before the step
   std::vector<StepFrame> frames;
   std::string sent;            // what the tool sent for the step
   std::vector<std::string> cheapest;  // the cheapest sequence found, frame by frame
@@ -93,6 +100,15 @@ void BeginStep(PtyRun& run, ByteStep& step) {
   Drain(run);
   step.before_bytes = run.output;
   step.before = e2e::Snapshot(run);
+}
+
+// Whether the terminal left the last column's wrap pending before the step (a character
+// written next would go to the next row): asked of a fresh emulator that plays the bytes.
+bool WrapPending(const ByteStep& step) {
+  if (step.before.cursor.column != step.before.columns) return false;
+  e2e::ReplayTerminal probe(step.before.rows, step.before.columns);
+  probe.Feed(step.before_bytes + "x");
+  return probe.Shows().cursor.column != step.before.columns;
 }
 
 // Waits for the screen a key brings and takes it as the step's next frame.
@@ -321,8 +337,8 @@ long NcursesBytes(const ByteStep& step, const std::string& program, std::string&
     return -1;
   }
   e2e::TempDir dir(false);
-  std::vector<e2e::ReferenceFrame> frames = {{step.before, 0}};
-  for (const StepFrame& f : step.frames) frames.push_back({f.screen, f.scrolled});
+  std::vector<e2e::ReferenceFrame> frames = {{step.before, 0, step.insert_before}};
+  for (const StepFrame& f : step.frames) frames.push_back({f.screen, f.scrolled, f.insert});
   if (!e2e::WriteReferenceFrames(dir.path + "/frames", frames)) {
     why = "cannot write the frames";
     return -1;
@@ -330,7 +346,8 @@ long NcursesBytes(const ByteStep& step, const std::string& program, std::string&
   PtyRun run;
   StartOptions options = In(dir.path);
   options.binary = program;
-  options.arguments = {dir.path + "/frames", dir.path + "/bytes", step.term};
+  options.arguments = {dir.path + "/frames", dir.path + "/bytes", step.term, std::to_string(step.before.rows),
+                       std::to_string(step.before.columns)};
   options.stdout_path = dir.path + "/ends";
   if (!e2e::StartTool(run, options) || !e2e::WaitForExit(run, 20000) || e2e::ExitCode(run) != 0) {
     why = "the ncurses program failed";
@@ -475,39 +492,309 @@ void ByteFigures(const std::string& dir, const std::string& reference, bool show
   ReportStep(no_bce, reference, show);
 }
 
-// --- time and memory -----------------------------------------------------------------------
+// --- editing and answering on every description and size -----------------------------------
 
-// Start to the loading message on the terminal, against `tput clear` in the same runs.
-void StartFigure(const std::string& dir) {
-  const int runs = 50;
-  std::vector<double> tool_ms, tput_ms;
-  for (int i = 0; i < runs; ++i) {
-    {
-      PtyRun run;
-      auto start = std::chrono::steady_clock::now();
-      if (!e2e::StartTool(run, In(dir))) break;
-      if (!e2e::WaitForRow(run, 1, "Loading program, please wait...")) break;
-      tool_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+// The descriptions and sizes the editing and answering steps are measured on.
+struct Setting {
+  const char* term;
+  int columns, rows;
+};
+const Setting kSettings[] = {
+    {"xterm-256color", 80, 24}, {"screen", 80, 24}, {"linux", 80, 24}, {"vt100", 80, 24},
+    {"xterm-256color", 80, 25}, {"screen", 80, 25}, {"linux", 80, 25}, {"vt100", 80, 25},
+    {"xterm-256color", 132, 43}, {"screen", 132, 43}, {"linux", 132, 43}, {"vt100", 132, 43},
+};
+
+// What the tool shows the cursor's look by, in insert mode or overwrite, on `term`: a matter
+// of its look, so the cheapest sequences send the same (vt100 has no shapes: the cell under
+// the cursor in reverse video, which is among the cells).
+std::string LookString(const std::string& term, bool insert) {
+  if (term == "xterm-256color") return insert ? "\x1b[2 q" : "\x1b[4 q";
+  if (term == "screen") return insert ? "\x1b[34l" : "\x1b[34h";
+  if (term == "linux") return insert ? "\x1b[?4c" : "\x1b[?2c";
+  return "";
+}
+
+// One editing step: keys that bring the entry to where it starts (not measured), and the key
+// measured.
+struct EditStep {
+  std::string name;
+  std::vector<e2e::Key> setup;
+  e2e::Key key;
+};
+
+// A long entry of words, crossing rows (three at 80 columns): 200 characters.
+std::string LongEntry() {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += i % 6 == 5 ? ' ' : static_cast<char>('a' + i % 26);
+  return text;
+}
+
+// The editing steps in order, each from where the one before left the entry.
+std::vector<EditStep> EditSteps(int width) {
+  using namespace e2e;
+  const size_t row_cells = static_cast<size_t>(width) - kPrompt.size();  // the entry's first row
+  return {
+      {"a character typed", {}, Type("5")},
+      {"Backspace at the end", {}, Backspace()},
+      {"the character that fills the first row", {Type(std::string(row_cells - 1, '7'))}, Type("8")},
+      {"Backspace to the row above", {}, Backspace()},
+      {"Home in a long entry", {Clear(), Type(LongEntry())}, Home()},
+      {"End in a long entry", {}, End()},
+      {"Del at the start of a long entry", {Home()}, Delete()},
+      {"Ctrl+Right, a word forward", {}, WordRight()},
+      {"Ctrl+Left, a word back", {Right(3)}, WordLeft()},
+      {"Backspace inside the first row", {Right(8)}, Backspace()},
+      {"Del inside the first row", {}, Delete()},
+      {"Del at the first row's last cell", {Home(), Right(row_cells - 1)}, Delete()},
+      {"Left from a row's first cell", {Right(1)}, Left(1)},
+      {"Backspace on the second row", {Right(12)}, Backspace()},
+      {"Ins and a character inserted at the start", {Home()}, Then(InsertMode(), Type("X"))},
+      {"a character inserted inside the first row", {Right(9), InsertMode()}, Type("Y")},
+      {"Tab inserted", {}, Tab()},
+      {"Ins off (the cursor's look) and a character typed over one", {}, Then(InsertMode(), Type("Q"))},
+      {"Tab over characters", {}, Tab()},
+      {"Ctrl+T: the key labels shown", {}, KeyLabels()},
+      {"Ctrl+T: the key labels hidden", {}, KeyLabels()},
+      {"Ctrl+E inside the first row", {Home(), Right(20)}, DeleteToEnd()},
+      {"Right at the end: a blank typed", {}, Right(1)},
+      {"Esc (Ctrl+U) on a long entry", {Type(LongEntry())}, Clear()},
+      {"Esc (Ctrl+U) on a short entry", {Type("123")}, Clear()},
+  };
+}
+
+// Sends `key` and waits until the entry shows as the editor has it.
+bool PlayKey(PtyRun& run, e2e::Entry& e, const e2e::Key& key) {
+  e2e::Apply(e, key, run.rows, run.columns);
+  e2e::SendKeys(run, key.bytes);
+  return e2e::WaitFor(run, [&] { return e2e::ShowsEntry(run, e); });
+}
+
+// Measures the editing steps on the entry `e` of `run`: each step's bytes and frame, and the
+// cheapest sequence the search finds for it.
+void MeasureEdits(PtyRun& run, e2e::Entry& e, const e2e::Description& d, const std::string& where,
+                  std::vector<ByteStep>& out) {
+  for (const EditStep& edit : EditSteps(run.columns)) {
+    ByteStep step;
+    step.name = where + edit.name;
+    step.term = d.term;
+    for (const e2e::Key& key : edit.setup) {
+      if (!PlayKey(run, e, key)) step.why_missing = "its start never showed\n" + e2e::ScreenDump(run);
     }
-    {
-      PtyRun run;
-      StartOptions options = In(dir);
-      options.binary = "/usr/bin/tput";
-      options.arguments = {"clear"};
-      auto start = std::chrono::steady_clock::now();
-      if (!e2e::StartTool(run, options)) break;
-      if (!e2e::WaitFor(run, [&] { return run.output.find("\x1b[2J") != std::string::npos; })) break;
-      tput_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      e2e::WaitForExit(run);
+    if (!step.why_missing.empty()) {
+      out.push_back(step);
+      return;
+    }
+    BeginStep(run, step);
+    step.insert_before = e.insert;
+    step.pen_default = e2e::PenIsDefault(run);
+    const int row_before = e.row;
+    e2e::Apply(e, edit.key, run.rows, run.columns);
+    const int scrolled = row_before - e.row;
+    e2e::SendKeys(run, edit.key.bytes);
+    if (!AwaitFrame(run, step, scrolled, [&] { return e2e::ShowsEntry(run, e); })) {
+      out.push_back(step);
+      return;
+    }
+    step.frames.back().insert = e.insert;
+    std::string look = e.insert != step.insert_before ? LookString(d.term, e.insert) : "";
+    std::string cheapest;
+    if (scrolled == 0) {
+      cheapest = e2e::CheapestFrame(d, step.before, step.frames[0].screen, step.pen_default, WrapPending(step), look);
+    } else if (scrolled == 1 && edit.key.bytes.size() == 1 && !e.insert) {
+      // The key that fills the region's last row: written, and the cursor's move to the next
+      // row is the scroll itself (CR LF on the region's last row).
+      cheapest = edit.key.bytes + "\r\n";
+    }
+    if (!cheapest.empty()) step.cheapest = {cheapest};
+    out.push_back(step);
+  }
+}
+
+// One answer: what is typed (not measured), then Enter (measured), the new lines that show,
+// the message among them (row, from the answer's row), and where the next prompt comes.
+struct AnswerStep {
+  const char* name;
+  const char* typed;
+  int message_row;  // below the answer's row
+  const char* message;
+  int prompt_row;   // below the answer's row
+};
+const AnswerStep kAnswers[] = {
+    {"Enter: an invalid number", "0", 2, "Invalid number. Please try again.", 5},
+    {"Enter: a line that is no number", "x", 2, "Redo from start", 3},
+    {"Enter: a kind that cannot be bred", "30", 2, "Your Kind30     can't be bred.", 5},
+};
+
+// Measures the answers from the prompt on row `e.row`, each leaving the next prompt in `e`;
+// the cheapest found is the text as it flows, or where no row scrolls the search's where
+// that is less.
+void MeasureAnswers(PtyRun& run, e2e::Entry& e, const e2e::Description& d, const std::string& where,
+                    std::vector<ByteStep>& out) {
+  const int bottom = run.rows - 1;
+  for (const AnswerStep& a : kAnswers) {
+    ByteStep step;
+    step.name = where + a.name;
+    step.term = d.term;
+    PlayKey(run, e, e2e::Type(a.typed));
+    BeginStep(run, step);
+    step.pen_default = e2e::PenIsDefault(run);
+    const int scrolled = std::max(0, e.row + a.prompt_row - bottom);
+    const int prompt = e.row + a.prompt_row - scrolled, message = e.row + a.message_row - scrolled;
+    e2e::SendKeys(run, "\r");
+    if (!AwaitFrame(run, step, scrolled, [&] {
+          return e2e::RowText(run, message) == a.message && CursorAt(run, prompt, static_cast<int>(e2e::kPrompt.size()) + 1) &&
+                 e2e::RowText(run, prompt) + " " == e2e::kPrompt;
+        })) {
+      out.push_back(step);
+      return;
+    }
+    const Screen& after = step.frames[0].screen;
+    std::string found = CheapestFlow(after, a.prompt_row);
+    if (scrolled == 0) {
+      std::string search = e2e::CheapestFrame(d, step.before, after, step.pen_default, WrapPending(step), "");
+      if (!search.empty() && search.size() < found.size()) found = search;
+    }
+    if (!found.empty()) step.cheapest = {found};
+    out.push_back(step);
+    e = e2e::Entry{};
+    e.row = prompt;
+  }
+}
+
+// Invalid answers until the prompt stands on the region's last row.
+bool ToTheBottom(PtyRun& run, e2e::Entry& e) {
+  const int bottom = run.rows - 1;
+  while (e.row < bottom) {
+    int row = std::min(e.row + 5, bottom);
+    e2e::SendKeys(run, "0\r");
+    if (!e2e::WaitFor(run, [&] { return CursorAt(run, row, static_cast<int>(e2e::kPrompt.size()) + 1); })) return false;
+    e = e2e::Entry{};
+    e.row = row;
+  }
+  return true;
+}
+
+// The editing and answering steps of one description and size: the edits at the first
+// question, the answers there (no row scrolls), then the edits on the region's last rows and
+// the answers there (the rows scroll).
+std::vector<ByteStep> SettingSteps(const std::string& dir, const Setting& s) {
+  std::vector<ByteStep> steps;
+  const e2e::Description d = e2e::LoadDescription(s.term);
+  PtyRun run;
+  StartOptions options = In(dir);
+  options.term = s.term;
+  options.columns = s.columns;
+  options.rows = s.rows;
+  if (d.term.empty() || !e2e::StartAtPrompt(run, options)) {
+    ByteStep missing;
+    missing.name = "every step";
+    missing.why_missing = "no prompt, or no terminfo entry";
+    return {missing};
+  }
+  e2e::Entry e;
+  MeasureEdits(run, e, d, "", steps);
+  PlayKey(run, e, e2e::Clear());
+  MeasureAnswers(run, e, d, "", steps);
+  if (!ToTheBottom(run, e)) return steps;
+  MeasureEdits(run, e, d, "bottom: ", steps);
+  PlayKey(run, e, e2e::Clear());
+  MeasureAnswers(run, e, d, "bottom: ", steps);
+  e2e::SendKeys(run, "\x15" "252\r");
+  e2e::WaitForExit(run);
+  return steps;
+}
+
+// Every editing and answering step on every description and size, one row each, and how far
+// the worst is from its targets. The cheapest found is the search's (cheapest_search.h), the
+// text as it flows for the answers that scroll (CheapestFlow), or the tool's own bytes where
+// they are shorter still; each is played into a fresh emulator and must draw the step.
+void EditingFigures(const std::string& dir, const std::string& reference, bool show) {
+  std::printf("\nediting and answering, on every description and size (bottom: on the region's last rows)\n");
+  std::printf("%-58s %-15s %-7s %6s %7s %8s %6s\n", "step", "description", "size", "tool", "ncurses", "cheapest",
+              "ratio");
+  double worst = 0;
+  int over_ncurses = 0, unmeasured = 0, count = 0;
+  for (const Setting& s : kSettings) {
+    for (ByteStep& step : SettingSteps(dir, s)) {
+      char size[16];
+      std::snprintf(size, sizeof size, "%dx%d", s.columns, s.rows);
+      if (!step.why_missing.empty() || step.cheapest.empty()) {
+        ++unmeasured;
+        std::printf("%-58s %-15s %-7s not measured: %s\n", step.name.c_str(), s.term, size,
+                    step.why_missing.empty() ? "no cheapest found" : step.why_missing.c_str());
+        continue;
+      }
+      std::string why, ncurses_sent;
+      long ncurses = NcursesBytes(step, reference, why, ncurses_sent);
+      std::string bad = CheckCheapest(step), unlike = CheckTool(step);
+      // The tool's own bytes draw the step too (checked): where they are shorter than the
+      // search's, they are the cheapest found.
+      if (bad.empty() && unlike.empty() && step.sent.size() < step.cheapest[0].size()) step.cheapest = {step.sent};
+      double ratio = double(step.sent.size()) / double(step.cheapest[0].size());
+      bool met = bad.empty() && unlike.empty() && ratio <= kCheapestFactor && ncurses >= 0 &&
+                 long(step.sent.size()) <= ncurses;
+      worst = std::max(worst, ratio);
+      over_ncurses += ncurses >= 0 && long(step.sent.size()) > ncurses;
+      ++count;
+      std::printf("%-58s %-15s %-7s %6zu %7s %8zu %6.2f  %s\n", step.name.c_str(), s.term, size, step.sent.size(),
+                  ncurses < 0 ? "-" : std::to_string(ncurses).c_str(), step.cheapest[0].size(), ratio,
+                  met ? "met" : "NOT MET");
+      if (ncurses < 0) std::printf("    ncurses not measured: %s\n", why.c_str());
+      if (!bad.empty()) std::printf("    the cheapest sequence does not draw the same screens: %s\n", bad.c_str());
+      if (!unlike.empty()) std::printf("    the terminal does not show what the tool drew: %s\n", unlike.c_str());
+      if (show || !met) {
+        std::printf("    tool:     %s\n", e2e::Printable(step.sent).c_str());
+        std::printf("    (cursor before %d,%d)\n", step.before.cursor.row, step.before.cursor.column);
+        std::printf("    cheapest: %s\n", e2e::Printable(step.cheapest[0]).c_str());
+        std::printf("    ncurses:  %s\n", e2e::Printable(ncurses_sent).c_str());
+      }
     }
   }
-  if (tool_ms.size() < runs / 2 || tput_ms.size() < runs / 2)
-    return Missing("start to the loading message", "runs failed");
-  double tool = Median(tool_ms), tput = Median(tput_ms);
-  Figure("start to the loading message (median)", tool, "ms", "<", 5, std::to_string(tool_ms.size()) + " runs");
-  char note[64];
-  std::snprintf(note, sizeof note, "tput clear median %.2f ms", tput);
-  Figure("  ... against tput clear in the same runs", tool / tput, "x", "<=", 2, note);
+  char note[96];
+  std::snprintf(note, sizeof note, "%d steps, %d above ncurses, %d not measured", count, over_ncurses, unmeasured);
+  Figure("  the worst ratio to the cheapest found", worst, "x", "<=", kCheapestFactor, note);
+}
+
+// --- time and memory -----------------------------------------------------------------------
+
+// The time from starting `options`' program in a pseudo-terminal until `shows` holds, in
+// milliseconds; -1 when it never does. A program that ends by itself is waited for, any
+// other is ended.
+double StartMs(const StartOptions& options, const std::function<bool(const PtyRun&)>& shows, bool ends) {
+  PtyRun run;
+  auto start = std::chrono::steady_clock::now();
+  if (!e2e::StartTool(run, options) || !e2e::WaitFor(run, [&] { return shows(run); })) return -1;
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (ends) e2e::WaitForExit(run);
+  return ms;
+}
+
+// Start to the loading message on the terminal, against `tput clear` started right after it
+// each time: the ratio is the median of the runs' own, which a machine busy with other work
+// moves far less than each time alone.
+void StartFigure(const std::string& dir) {
+  const int runs = 300;
+  std::vector<double> tool_ms, tput_ms, ratios;
+  StartOptions tput = In(dir);
+  tput.binary = "/usr/bin/tput";
+  tput.arguments = {"clear"};
+  for (int i = 0; i < runs; ++i) {
+    double tool = StartMs(
+        In(dir), [](const PtyRun& run) { return e2e::RowText(run, 1) == "Loading program, please wait..."; }, false);
+    double clear = StartMs(
+        tput, [](const PtyRun& run) { return run.output.find("\x1b[2J") != std::string::npos; }, true);
+    if (tool < 0 || clear < 0) continue;
+    tool_ms.push_back(tool);
+    tput_ms.push_back(clear);
+    ratios.push_back(tool / clear);
+  }
+  if (ratios.size() < runs / 2) return Missing("start to the loading message", "runs failed");
+  Figure("start to the loading message (median)", Median(tool_ms), "ms", "<", 5, std::to_string(ratios.size()) + " runs");
+  char note[96];
+  std::snprintf(note, sizeof note, "tput clear median %.2f ms; ratio of the medians %.2f", Median(tput_ms),
+                Median(tool_ms) / Median(tput_ms));
+  Figure("  ... against tput clear in the same runs", Median(ratios), "x", "<=", 1.2, note);
 }
 
 // CPU time of `pid` so far, in milliseconds, from the scheduler's own count.
@@ -546,7 +833,7 @@ void IdleFigures(const std::string& dir) {
     Figure("CPU time of a run with 10 s idle (getrusage)", whole_run_cpu, "ms", "<", 10);
   }
   long peak = peak_kb >= 0 ? peak_kb : run.usage.ru_maxrss;
-  Figure("peak resident memory", peak / 1024.0, "MB", "<", 4,
+  Figure("peak resident memory", peak / 1024.0, "MB", "<", 3,
          "ru_maxrss " + std::to_string(run.usage.ru_maxrss) + " kB");
 }
 
@@ -556,18 +843,22 @@ void IdleFigures(const std::string& dir) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   std::string reference = std::string(NESTMATE_BINARY_DIR) + "/ncurses_reference";
-  bool show = false;
+  bool show = false, editing_only = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--show") show = true;
+    else if (std::string(argv[i]) == "--editing") editing_only = true;
     else reference = std::filesystem::absolute(argv[i]).string();  // the program runs elsewhere
   }
   std::string dir = e2e::MakeTempDir();
   if (dir.empty()) return 0;
   e2e::WriteDataFixture(dir);
   std::printf("Terminal figures of %s on xterm-256color (where a row names no other), 80x25\n", NESTMATE_BINARY);
-  ByteFigures(dir, reference, show);
-  StartFigure(dir);
-  IdleFigures(dir);
+  if (!editing_only) ByteFigures(dir, reference, show);
+  EditingFigures(dir, reference, show);
+  if (!editing_only) {
+    StartFigure(dir);
+    IdleFigures(dir);
+  }
   e2e::RemoveTree(dir);
   return 0;
 }

@@ -127,7 +127,7 @@ bool WriteReferenceFrames(const std::string& path, const std::vector<ReferenceFr
   for (const ReferenceFrame& f : frames) {
     const Screen& s = f.screen;
     out << "frame " << f.scrolled << ' ' << s.cursor.row - 1 << ' ' << s.cursor.column - 1 << ' '
-        << (s.cursor_visible ? 1 : 0) << ' ' << ShapeCode(s) << '\n';
+        << (s.cursor_visible ? 1 : 0) << ' ' << ShapeCode(s) << ' ' << (f.insert ? 1 : 0) << '\n';
     char cell[48];
     for (int r = 0; r < s.rows; ++r) {
       std::string line;

@@ -60,7 +60,8 @@ Screen WithoutBackgroundErase(Screen s);
 // One screen for the ncurses reference program, and how it came about.
 struct ReferenceFrame {
   Screen screen;
-  int scrolled = 0;  // rows 1-24 scrolled up this many times since the last frame
+  int scrolled = 0;     // rows 1 to the last but one scrolled up this many times since the last frame
+  bool insert = false;  // the editor's insert mode
 };
 
 // Writes frames in the reference program's input form; false when the file cannot be written.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -51,6 +52,17 @@ TEST(ContrastRatio, MatchesTheKnownFigures) {
   EXPECT_NEAR(platform::ContrastRatio(0xFFFF00, 0xFFFFFF), 1.07, 0.005);
   // Mid grey on white, the usual reference for 4.5:1.
   EXPECT_NEAR(platform::ContrastRatio(0x767676, 0xFFFFFF), 4.54, 0.01);
+}
+
+// The luminance of every grey is the definition's (the sRGB curve's power of 2.4 taken by
+// the library here) to the last bits.
+TEST(RelativeLuminance, IsTheDefinitionsForEveryChannelValue) {
+  for (int v = 0; v <= 255; ++v) {
+    double c = v / 255.0;
+    double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    Rgb grey = static_cast<Rgb>(v * 0x010101);
+    EXPECT_NEAR(platform::RelativeLuminance(grey), linear, 1e-15) << v;
+  }
 }
 
 // Backgrounds as terminals answer them, and whether the PC's yellow is lost on them with

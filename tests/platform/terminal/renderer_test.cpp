@@ -7,63 +7,27 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "emulated_screen.h"
 #include "platform/posix/terminfo.h"
 
 namespace {
 
+using emulated::CellFaults;
+using emulated::CursorFaults;
+using emulated::Emulator;
+using emulated::Window;
 using platform::Cell;
 using platform::ScreenImage;
 using platform::TerminalCaps;
-
-// A terminal emulator fed with the renderer's bytes.
-struct Emulator {
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
-  VTermState* state = nullptr;
-  bool cursor_visible = true;
-  int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
-  bool cursor_blink = true;
-
-  Emulator(int rows, int cols) {
-    vt = vterm_new(rows, cols);
-    vterm_set_utf8(vt, 1);
-    screen = vterm_obtain_screen(vt);
-    state = vterm_obtain_state(vt);
-    static VTermScreenCallbacks callbacks{};
-    callbacks.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-      auto* self = static_cast<Emulator*>(user);
-      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = val->boolean;
-      if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = val->number;
-      if (prop == VTERM_PROP_CURSORBLINK) self->cursor_blink = val->boolean;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen, &callbacks, this);
-    vterm_screen_reset(screen, 1);
-  }
-  ~Emulator() { vterm_free(vt); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-  VTermScreenCell CellAt(int row, int col) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
-    return cell;
-  }
-  VTermPos Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(state, &pos);
-    return pos;
-  }
-};
 
 // Bytes with their control characters spelled out, for messages.
 std::string Printable(const std::string& bytes) {
@@ -76,114 +40,12 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-// How a cell must look on a terminal of `caps`: PC colours in PC order, light grey and
-// black as the terminal's own colours (on the black screen, as colours 7 and 0 like the
-// others), bright as bold with 8 colours or none.
-struct Look {
-  bool blank;
-  char32_t ch;
-  int fg;  // -1: the terminal's own
-  int bg;
-  bool bold;
-  bool blink;
-};
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-Look Expected(const TerminalCaps& caps, Cell c) {
-  int fg = c.attr & 15, bg = (c.attr >> 4) & 7;
-  Look look{platform::IsBlankGlyph(c.ch), platform::Cp437ToUnicode(c.ch), -1, -1, false,
-            (c.attr & 0x80) != 0 && !caps.blink.empty()};
-  const bool own = !caps.black_screen;
-  if (caps.colors >= 16) {
-    look.fg = fg == 7 && own ? -1 : kAnsi[fg & 7] + (fg & 8);
-  } else if (caps.colors == 8) {
-    look.fg = (fg & 7) == 7 && own ? -1 : kAnsi[fg & 7];
-    look.bold = fg >= 8;
-  } else {
-    look.bold = fg >= 8 && !caps.bold.empty();
-  }
-  if (caps.colors >= 8 && (bg != 0 || !own)) look.bg = kAnsi[bg];
-  return look;
-}
-
-int IndexOf(const VTermColor& c, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
-  return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
-}
-
-// The background a terminal of `caps` shows in `cell` (-1: its own). The emulator fills
-// what an erase or a scroll brings in with the current background whatever the description
-// says, as a terminal with bce does; those cells alone hold no character (a blank written,
-// once or repeated, holds U+0020; a cell never written holds none and shows the terminal's
-// own background anyway). A terminal without bce shows its own background there, whatever
-// the pen was.
-int ShownBackground(const TerminalCaps& caps, const VTermScreenCell& cell) {
-  if (cell.chars[0] == 0 && !caps.erases_with_background) return -1;
-  return IndexOf(cell.bg, false);
-}
-
-// What the terminal shows of the image: `rows` x `cols` from image row `top` and column
-// `left` on (0-based), and whether the insert cursor is the cell under it in reverse video.
-struct Window {
-  int rows, cols;
-  int top = 0, left = 0;
-  bool reversed_cursor = false;
-};
-
-// The first few cells where the emulated screen, as a terminal of `caps` shows it, differs
-// from the image as far as the window shows it; empty when none does.
-std::vector<std::string> CellFaults(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
-                                    Window w) {
-  std::vector<std::string> faults;
-  const int rows = std::min(w.rows, image.height), cols = std::min(w.cols, image.width);
-  for (int r = 0; r < rows && faults.size() < 3; ++r) {
-    for (int c = 0; c < cols && faults.size() < 3; ++c) {
-      Cell cell = image.cells[static_cast<size_t>((r + w.top) * image.width + c + w.left)];
-      Look want = Expected(caps, cell);
-      VTermScreenCell got = emu.CellAt(r, c);
-      bool got_blank = got.chars[0] == 0 || got.chars[0] == ' ';
-      int got_bg = ShownBackground(caps, got);
-      bool reversed = w.reversed_cursor && image.cursor_visible && image.cursor_half_block &&
-                      r == std::min(image.cursor_row - w.top, rows) - 1 &&
-                      c == std::min(image.cursor_column - w.left, cols) - 1;
-      bool ok = (got.attrs.reverse != 0) == reversed &&
-                (want.blank ? got_blank && got_bg == want.bg
-                            : got.chars[0] == want.ch && IndexOf(got.fg, true) == want.fg &&
-                                  got_bg == want.bg && (got.attrs.bold != 0) == want.bold &&
-                                  (got.attrs.blink != 0) == want.blink);
-      if (!ok) {
-        std::ostringstream fault;
-        fault << "cell " << r + 1 << "," << c + 1 << " code " << int(cell.ch) << " attr " << int(cell.attr)
-              << " shows U+" << std::hex << got.chars[0] << std::dec << " fg " << IndexOf(got.fg, true)
-              << " bg " << got_bg << " bold " << got.attrs.bold << " blink " << got.attrs.blink << " reverse "
-              << got.attrs.reverse;
-        if (got_bg == -1 && want.bg != -1) fault << " (the terminal's own background)";
-        faults.push_back(fault.str());
-      }
-    }
-  }
-  return faults;
-}
-
 // Compares the emulated screen with the image as far as the window shows it, and the
 // cursor; reports the first few differences.
 void ExpectShows(const Emulator& emu, const ScreenImage& image, const TerminalCaps& caps,
                  const std::string& where, Window w) {
   for (const std::string& fault : CellFaults(emu, image, caps, w)) ADD_FAILURE() << where << ": " << fault;
-  const int rows = std::min(w.rows, image.height), cols = std::min(w.cols, image.width);
-  if (!caps.civis.empty()) {
-    EXPECT_EQ(emu.cursor_visible, image.cursor_visible) << where;
-  }
-  if (image.cursor_visible) {
-    VTermPos pos = emu.Cursor();
-    EXPECT_EQ(pos.row, std::min(image.cursor_row - w.top, rows) - 1) << where;
-    EXPECT_EQ(pos.col, std::min(image.cursor_column - w.left, cols) - 1) << where;
-    if (!caps.ss.empty()) {
-      EXPECT_EQ(emu.cursor_shape, image.cursor_half_block ? VTERM_PROP_CURSORSHAPE_BLOCK
-                                                          : VTERM_PROP_CURSORSHAPE_UNDERLINE)
-          << where;
-    }
-  }
+  for (const std::string& fault : CursorFaults(emu, image, caps, w)) ADD_FAILURE() << where << ": " << fault;
 }
 
 ScreenImage BlankImage(int width, int height) {
@@ -384,6 +246,44 @@ const Script kScripts[] = {
         for (int row = 1; row <= 24; row += 2) Put(s, row, 30, std::string(40, char(0xCD)), 14);
         Put(s, 25, 1, std::string(79, '='), 7);
       }}},
+    {"characters deleted and inserted in every row, in the scroll region and below it",
+     {[](ScreenImage& s) {
+        Clear(s, 7);
+        for (int row = 1; row <= 25; ++row) Put(s, row, 1, Line(row) + " / " + Line(row + 50) + " / " + Line(row), 7);
+        Cursor(s, 24, 1, true);
+      },
+      [](ScreenImage& s) {
+        ScrollRegion(s, 7);  // the region is set from here on
+        Put(s, 24, 1, Line(99) + " + " + Line(98) + " + " + Line(97), 7);
+      },
+      [](ScreenImage& s) {
+        for (int row = 1; row <= 25; ++row) {
+          for (int col = 10; col < 80; ++col) At(s, row, col) = At(s, row, col + 1);
+          At(s, row, 80) = Cell{' ', 7};
+        }
+      },
+      [](ScreenImage& s) {
+        for (int row = 1; row <= 25; ++row) {
+          for (int col = 80; col > 5; --col) At(s, row, col) = At(s, row, col - 1);
+          At(s, row, 5) = Cell{'X', 0x1e};
+        }
+      },
+      [](ScreenImage& s) {
+        for (int row = 24; row <= 25; ++row) {
+          for (int col = 1; col <= 77; ++col) At(s, row, col) = At(s, row, col + 3);
+          Put(s, row, 78, "   ", 0x10);
+        }
+      }}},
+    {"the rest of the screen blanked under a cursor that stays where it was",
+     {[](ScreenImage& s) {
+        Clear(s, 7);
+        for (int row = 5; row <= 15; ++row) Put(s, row, 1, Line(row) + " " + Line(row), 7);
+        Cursor(s, 20, 42, true, true);  // on a blank row
+      },
+      [](ScreenImage& s) {
+        for (int row = 8; row <= 15; ++row) Put(s, row, 1, std::string(80, ' '), 7);
+        Put(s, 8, 1, "kept", 7);
+      }}},
 };
 
 // --- the tool's own screens -------------------------------------------------------------
@@ -490,6 +390,97 @@ void NoPrintout(ScreenImage& s) {
   NextQuestion(s, f);
 }
 
+// The line editor's entry on the screen: its text from (row, column), wrapping at the
+// margin, and its cursor; the rows of the region scroll up where the text or the cursor
+// would pass row 24 (the entry's first row going up with them).
+struct Entry {
+  int row = 6, column = 41;
+  std::string text;
+  size_t cursor = 0;
+};
+
+// Where position `index` of the entry stands on the screen.
+Flow EntryCell(const ScreenImage& s, const Entry& e, size_t index) {
+  long linear = e.column - 1 + static_cast<long>(index);
+  return {e.row + static_cast<int>(linear / s.width), static_cast<int>(linear % s.width) + 1};
+}
+
+// One editing key: `edit` changes the text and the cursor; the screen then shows the text,
+// blanks where a longer text stood, and the cursor.
+std::function<void(ScreenImage&)> EditKey(std::shared_ptr<Entry> entry, std::function<void(Entry&)> edit) {
+  return [entry, edit](ScreenImage& s) {
+    Entry& e = *entry;
+    size_t old_length = e.text.size();
+    edit(e);
+    size_t cells = std::max({old_length, e.text.size(), e.cursor + 1});
+    while (EntryCell(s, e, cells - 1).row > s.height - 1 || EntryCell(s, e, e.cursor).row > s.height - 1) {
+      ScrollRegion(s, 7);
+      --e.row;
+    }
+    for (size_t i = 0; i < std::max(old_length, e.text.size()); ++i) {
+      Flow at = EntryCell(s, e, i);
+      if (at.row >= 1) At(s, at.row, at.col) = Cell{static_cast<uint8_t>(i < e.text.size() ? e.text[i] : ' '), 7};
+    }
+    Flow at = EntryCell(s, e, e.cursor);
+    Cursor(s, at.row, at.col, true, s.cursor_half_block);
+  };
+}
+
+// The keys of the line editor as edits of the entry.
+struct Keys {
+  std::shared_ptr<Entry> entry = std::make_shared<Entry>();
+  auto Type(const std::string& chars, bool insert = false) {
+    return EditKey(entry, [chars, insert](Entry& e) {
+      if (insert) e.text.insert(e.cursor, chars);
+      else e.text.replace(e.cursor, std::min(chars.size(), e.text.size() - e.cursor), chars);
+      e.cursor += chars.size();
+    });
+  }
+  auto Delete() {  // Del: the character under the cursor
+    return EditKey(entry, [](Entry& e) { e.text.erase(e.cursor, 1); });
+  }
+  auto Backspace() {
+    return EditKey(entry, [](Entry& e) { e.text.erase(e.cursor > 0 ? --e.cursor : 0, 1); });
+  }
+  auto MoveTo(size_t index) {
+    return EditKey(entry, [index](Entry& e) { e.cursor = std::min(index, e.text.size()); });
+  }
+  auto DeleteToEnd() {
+    return EditKey(entry, [](Entry& e) { e.text.erase(e.cursor); });
+  }
+  auto Clear() {
+    return EditKey(entry, [](Entry& e) { e.text.clear(), e.cursor = 0; });
+  }
+  static std::function<void(ScreenImage&)> InsertMode(bool on) {
+    return [on](ScreenImage& s) { s.cursor_half_block = on; };
+  }
+};
+
+// A 200-character entry that crosses rows 6 to 8, edited in place: characters deleted and
+// inserted at its start, inside it and at row ends, a tab inserted, its end deleted, cleared.
+Script LongEntryEdits(const char* name, int first_row) {
+  Keys k;
+  k.entry->row = first_row;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += static_cast<char>('a' + i % 26);
+  Script script{name, {TitleAndQuestion}};
+  if (first_row != 6) {
+    script.steps.push_back([first_row](ScreenImage& s) {
+      for (int row = 6; row < first_row; ++row) Put(s, row, 1, kPrompt + "0", 7);
+      Put(s, first_row, 1, kPrompt, 7);
+      Cursor(s, first_row, 41, true);
+    });
+  }
+  for (auto& step : std::vector<std::function<void(ScreenImage&)>>{
+           k.Type(text), k.MoveTo(0), k.Delete(), k.MoveTo(20), k.Backspace(), k.Delete(), k.MoveTo(39),
+           k.Delete(), k.MoveTo(119), k.Backspace(), Keys::InsertMode(true), k.MoveTo(0), k.Type("X", true),
+           k.MoveTo(50), k.Type("Y", true), k.Type("        ", true), k.MoveTo(39), k.Type("Z", true),
+           Keys::InsertMode(false), k.MoveTo(100), k.Type("W"), k.MoveTo(60), k.DeleteToEnd(), k.Clear(),
+           k.Type(text.substr(0, 150)), k.MoveTo(0), k.Type("V", true), k.Clear()})
+    script.steps.push_back(step);
+  return script;
+}
+
 // Runs of the tool, a frame at each wait for a key.
 std::vector<Script> ToolScripts() {
   std::vector<Script> scripts;
@@ -515,6 +506,8 @@ std::vector<Script> ToolScripts() {
                {TitleAndQuestion, Key('1'), Key('4'), Key('7'), PartnerList(18), Key('n'), NoPrintout, Key('2'),
                 PartnerList(7), Key('n'), NoPrintout, Key('0'), InvalidAnswer}};
   scripts.push_back(lists);
+  scripts.push_back(LongEntryEdits("a long entry from row 6 edited in place", 6));
+  scripts.push_back(LongEntryEdits("a long entry on the last rows of the region edited in place", 22));
   return scripts;
 }
 
@@ -737,7 +730,9 @@ TEST_P(RendererTest, CursorShapeIsSentOnlyWhenItChanges) {
     image.cursor_half_block = kFrames[i].first;
     platform::RenderFrame(renderer, image);
     for (int shape = 0; shape < 2; ++shape) {
-      const std::string& seq = renderer.shape_seq[shape];
+      // The overwrite shape may go out as the part of cnorm that undoes the insert shape.
+      std::string seq = renderer.shape_seq[shape];
+      if (shape == 0 && !renderer.edits.cnorm_after_shape.empty()) seq = renderer.edits.cnorm_after_shape;
       if (seq.empty()) continue;
       bool sent = renderer.out.find(seq) != std::string::npos;
       EXPECT_EQ(sent, kFrames[i].second && shape == int(kFrames[i].first))
@@ -790,6 +785,125 @@ TEST(RendererBytes, TheToolsFramesCostNoMoreThanTheCheapestFound) {
   TerminalCaps caps;
   ASSERT_TRUE(platform::LoadTerminalCaps("xterm-256color", caps));
   for (const Budget& b : kBudgets) ExpectWithinBudget(caps, b);
+}
+
+// An address in column 1 leaves the column out (CSI 20 H, one byte less than CSI 20 ; 1 H and
+// than a carriage return and CSI 19 B), where the address is CSI row ; column H and home CSI H.
+TEST(RendererMoves, AnAddressInColumnOneLeavesTheColumnOut) {
+  for (const char* term : {"xterm-256color", "screen", "linux", "vt100"}) {
+    platform::Renderer renderer;
+    platform::InitRenderer(renderer, Named(term), 80, 25);
+    ScreenImage image = BlankImage(80, 25);
+    Put(image, 1, 1, std::string(39, 'x'), 7);
+    Cursor(image, 1, 40, true);
+    platform::RenderFrame(renderer, image);
+    renderer.out.clear();
+    Put(image, 20, 1, "y", 7);
+    platform::RenderFrame(renderer, image);
+    EXPECT_EQ(renderer.out.substr(0, 6), "\x1b[20Hy") << term << ": " << Printable(renderer.out);
+  }
+}
+
+// The cursor shown again after being hidden: where cnorm's other parts are only the cursor's
+// shape that the renderer keeps track of (screen's very visible cursor, mode 34, is its insert
+// shape), only the part that undoes civis goes out, and back from the insert shape only the
+// part that undoes it; elsewhere cnorm whole (xterm's CSI ? 12 l is no shape the renderer
+// sends, tmux's mode 34 neither: it shapes the cursor by Ss). The first show is always whole.
+TEST(RendererCursor, ShownAgainWithOnlyWhatChangedWhereTheRestIsTheTrackedShape) {
+  struct Case {
+    const char* term;
+    std::string first, again, overwrite;  // the first show, after civis, from insert back
+  };
+  const Case kCases[] = {
+      // term            first show                  again after civis        insert to overwrite
+      {"screen",         "\x1b[34h\x1b[?25h",      "\x1b[?25h",            "\x1b[34h"},
+      {"xterm-256color", "\x1b[?12l\x1b[?25h",     "\x1b[?12l\x1b[?25h",  "\x1b[4 q"},
+      {"tmux-256color",  "\x1b[34h\x1b[?25h",      "\x1b[34h\x1b[?25h",   "\x1b[4 q"},
+  };
+  for (const Case& c : kCases) {
+    platform::Renderer renderer;
+    platform::InitRenderer(renderer, Named(c.term), 80, 25);
+    ScreenImage image = BlankImage(80, 25);
+    auto frame = [&](bool visible, bool insert) {
+      Cursor(image, 6, 10, visible, insert);
+      renderer.out.clear();
+      platform::RenderFrame(renderer, image);
+      return renderer.out;
+    };
+    EXPECT_NE(frame(true, false).find(c.first), std::string::npos) << c.term;
+    EXPECT_NE(frame(false, false).find(Named(c.term).civis), std::string::npos) << c.term;
+    std::string again = frame(true, false);
+    EXPECT_EQ(again.substr(again.size() - c.again.size()), c.again) << c.term << ": " << Printable(again);
+    if (c.first != c.again) {
+      EXPECT_EQ(again.find(c.first), std::string::npos) << c.term << ": " << Printable(again);
+    }
+    frame(true, true);
+    std::string overwrite = frame(true, false);
+    EXPECT_EQ(overwrite, c.overwrite) << c.term << ": " << Printable(overwrite);
+  }
+}
+
+// An edit of a long entry (the second of the tool's own runs above), on one description:
+// the strings its frame must and must not hold, and its bytes at most.
+struct EditCase {
+  const char* what;
+  const char* term;
+  bool black_screen;
+  size_t step;  // 1-based, as the scripted test counts them
+  std::vector<std::string> holds, lacks;
+  size_t at_most;
+};
+
+// Characters are deleted and inserted in place, and the rest of the screen erased, where the
+// description has the strings and they pay: on each row the tail crosses only what moves in
+// or out at its ends is written. Where the description lacks them the rows are written again
+// (vt100), and on the black screen without bce nothing is erased (what it would leave is the
+// terminal's own background) while what a shift brings in is written at once.
+TEST(RendererEdits, InPlaceWhereTheDescriptionHasThemAndTheyPay) {
+  const std::string dch = "\x1b[P", ed = "\x1b[J";
+  const EditCase kCases[] = {
+      // what (the bytes: on each row dch or ich, the cell carried at its end, CR LF between)
+      //                                           term            black  step holds          lacks  at most
+      {"Del at a 3-row entry's start",             "xterm-256color", false, 4, {dch, dch, dch}, {}, 32},
+      {"Backspace inside its first row",           "xterm-256color", false, 6, {dch, dch, dch}, {}, 33},
+      {"a character inserted at its start",        "xterm-256color", false, 14, {"\x1b[1@"}, {}, 26},
+      {"a tab inserted",                           "xterm-256color", false, 17, {"\x1b[8@"}, {}, 32},
+      {"the rest deleted (Ctrl+E)",                "xterm-256color", false, 24, {ed}, {}, 3},
+      {"the entry cleared",                        "xterm-256color", false, 25, {ed}, {}, 10},
+      {"a character inserted at its start",        "linux",          false, 14, {"\x1b[@"}, {}, 23},
+      {"Del at a 3-row entry's start",             "screen",         false, 4, {dch, dch, dch}, {}, 32},
+      {"Del at a 3-row entry's start",             "screen",         true,  4, {dch, dch, dch}, {}, 38},
+      {"the entry cleared",                        "screen",         true,  25, {}, {ed, "\x1b[K"}, 68},
+      {"Del at a 3-row entry's start",             "vt100",          false, 4, {}, {dch}, 211},
+  };
+  for (const EditCase& c : kCases) {
+    TerminalCaps caps = Named(c.term);
+    caps.black_screen = c.black_screen;
+    platform::Renderer renderer;
+    platform::InitRenderer(renderer, caps, 80, 25);
+    Emulator emulator(25, 80);
+    ScreenImage image = BlankImage(80, 25);
+    const Script script = ToolScripts().at(3);
+    for (size_t i = 0; i < c.step; ++i) {
+      script.steps.at(i)(image);
+      renderer.out.clear();
+      platform::RenderFrame(renderer, image);
+      emulator.Feed(renderer.out);
+    }
+    std::string where = std::string(c.what) + " on " + c.term + (c.black_screen ? " black screen" : "");
+    ExpectShows(emulator, image, renderer.caps, where, Window{25, 80, 0, 0, renderer.reverse_cursor});
+    size_t at = 0;
+    for (const std::string& part : c.holds) {
+      at = renderer.out.find(part, at);
+      EXPECT_NE(at, std::string::npos) << where << ": " << Printable(renderer.out);
+      if (at == std::string::npos) break;
+      at += part.size();
+    }
+    for (const std::string& part : c.lacks) {
+      EXPECT_EQ(renderer.out.find(part), std::string::npos) << where << ": " << Printable(renderer.out);
+    }
+    EXPECT_LE(renderer.out.size(), c.at_most) << where << ": " << Printable(renderer.out);
+  }
 }
 
 // On screen's black screen (no bce: a scroll brings in rows of the terminal's own
