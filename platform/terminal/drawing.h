@@ -23,7 +23,9 @@ inline constexpr int kReverse = 1 << 11;  // only for the insert cursor where no
 inline constexpr int kDefaultPen = kFgDefault | (kBgDefault << kBgShift);
 
 // The position of (row, col) in the image's and the shadow's cells.
-inline size_t Index(const Renderer& r, int row, int col) { return static_cast<size_t>(row * r.width + col); }
+inline size_t Index(const Renderer& r, int row, int col) {
+  return static_cast<size_t>(row) * static_cast<size_t>(r.width) + static_cast<size_t>(col);
+}
 
 // How one PC attribute is shown on a terminal of `caps`.
 uint16_t RenderedOf(const TerminalCaps& caps, uint8_t attr);

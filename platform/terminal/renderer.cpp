@@ -160,7 +160,7 @@ ScreenImage ViewAroundCursor(Renderer& r, const ScreenImage& image) {
   r.view_row = Follow(r.view_row, row, view.height, image.height);
   r.view_column = Follow(r.view_column, col, view.width, image.width);
   view.cells.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
-  for (int y = 0; y < view.height; ++y) {
+  for (std::ptrdiff_t y = 0; y < view.height; ++y) {
     auto from = image.cells.begin() + (y + r.view_row) * image.width + r.view_column;
     std::copy(from, from + view.width, view.cells.begin() + y * view.width);
   }

@@ -4,6 +4,7 @@
 // colour and shape strings, the cursor moves and the edits of the cost model).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ struct Renderer {
   uint16_t rendered[256] = {};
   mutable ExpansionCache fg_seq;   // the colour strings by index, each made when first sent
   mutable ExpansionCache bg_seq;   //   (making all of them cost a tenth of the start-up)
-  std::string shape_seq[2];
+  std::array<std::string, 2> shape_seq;
   std::string short_sgr0;         // the reset without the character-set part nothing here changes
   CursorMoves moves;
   TerminalEdits edits;            // the cost model's edits, as far as this terminal may use them

@@ -20,7 +20,7 @@ namespace {
 // they come in the terminal's own background, so that they are drawn in full.
 void ShiftShadow(Renderer& r, int n, int bottom) {
   auto w = static_cast<std::ptrdiff_t>(r.width);
-  auto rows = static_cast<std::ptrdiff_t>(bottom + 1);
+  auto rows = static_cast<std::ptrdiff_t>(bottom) + 1;
   n = std::min(n, bottom + 1);
   std::copy(r.shown.begin() + n * w, r.shown.begin() + rows * w, r.shown.begin());
   std::fill(r.shown.begin() + (rows - n) * w, r.shown.begin() + rows * w, Cell{' ', 7});

@@ -68,8 +68,8 @@ bool AllModesOf(std::string_view s, std::set<std::string>& modes) {
 // the insert shape is among the strings the renderer shows its shapes by, so that it knows
 // which of the two is in force (the screen program's cnorm undoes its civis with CSI ? 25 h
 // and its very visible cursor, the insert shape, with CSI 34 h). False where that is not so.
-bool SplitCnorm(const TerminalCaps& c, const std::string (&tracked_shapes)[2], std::string& undo_civis,
-                std::string& undo_shape) {
+bool SplitCnorm(const TerminalCaps& c, const std::array<std::string, 2>& tracked_shapes,
+                std::string& undo_civis, std::string& undo_shape) {
   std::set<std::string> hidden, shaped;
   if (c.civis.empty() || !AllModesOf(c.civis, hidden)) return false;
   for (const std::string& shape : tracked_shapes) {
@@ -125,7 +125,7 @@ void FitBlackScreen(TerminalCaps& c) {
 }
 
 void InitTerminalEdits(TerminalEdits& e, const TerminalCaps& caps, int width, int height,
-                       const std::string (&tracked_shapes)[2]) {
+                       const std::array<std::string, 2>& tracked_shapes) {
   e = TerminalEdits{};
   e.el = caps.el;
   e.ed = caps.ed;

@@ -33,6 +33,7 @@
 // all, and what a shift or a scroll brings in is written in the same frame.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,6 @@ void FitBlackScreen(TerminalCaps& c);
 // The edits of `caps` (fitted for the black screen where it is used) on a terminal of the
 // given size; `tracked_shapes` are the strings the renderer shows its two cursor shapes by.
 void InitTerminalEdits(TerminalEdits& e, const TerminalCaps& caps, int width, int height,
-                       const std::string (&tracked_shapes)[2]);
+                       const std::array<std::string, 2>& tracked_shapes);
 
 }  // namespace platform
