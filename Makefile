@@ -21,9 +21,10 @@ WINE := $(if $(filter off,$(WINDOWS)),,$(shell command -v wine64 || command -v w
 WEB ?= auto
 EMCC := $(if $(filter off,$(WEB)),,$(shell command -v emcc))
 CHROMIUM := $(if $(filter off,$(WEB)),,$(shell command -v chromium || command -v chromium-browser))
-# The labels of the tests a run leaves out, as one ctest -LE pattern.
+# The labels of the tests the run of this build leaves out, as one ctest -LE pattern: those
+# labelled wine always, which run apart (below), and those labelled web with WEB=off.
 empty :=
-LEFT_OUT := $(subst $(empty) $(empty),|,$(strip $(if $(filter off,$(WINDOWS)),wine) $(if $(filter off,$(WEB)),web)))
+LEFT_OUT := $(subst $(empty) $(empty),|,$(strip wine $(if $(filter off,$(WEB)),web)))
 
 .PHONY: all deps configure run test bench clean install uninstall package data icon picture windows windows-test web web-test lint
 
@@ -47,15 +48,17 @@ run: all
 # The Windows and web builds come first: the tmux bench's tests and the batch comparisons in
 # $(BUILD) run their programs. With WINDOWS=off those tests (labelled wine) are left out with
 # it, and with WEB=off those labelled web.
-# A Windows test that fails under wine is run once more before it counts as failed: wine
-# itself now and then ends a test's process with nothing of the test's own to blame (ld.so's
-# "_dl_fini: Assertion" as wine exits after a passed test, or a process ended with status 1
-# before its first output while another test's spooler job ends), about once in 5,000 runs.
-# A test that fails twice fails the run.
+# A test that runs a Windows program under wine is run once more before it counts as failed:
+# wine itself now and then fails one with nothing of the test's own to blame (ld.so's
+# "_dl_fini: Assertion" as wine exits after a passed test, a process ended with status 1
+# before its first output while another test's spooler job ends, or a key echoed by the pane's
+# terminal before wine's console has made it raw), about once in 5,000 runs. A test that
+# fails twice fails the run; the tests of this build's own programs run once.
 WINE_RETRY := --repeat until-pass:2
 test: all $(if $(WINE),windows) $(if $(EMCC),web)
-	./scripts/run-tests $(BUILD) $(JOBS) $(if $(LEFT_OUT),-LE '$(LEFT_OUT)')
+	./scripts/run-tests $(BUILD) $(JOBS) -LE '$(LEFT_OUT)'
 ifneq ($(WINE),)
+	./scripts/run-tests $(BUILD) $(JOBS) -L wine $(WINE_RETRY)
 	./scripts/run-tests $(WINDOWS_BUILD) $(JOBS) $(WINE_RETRY)
 else ifneq ($(WINDOWS),off)
 	@echo "note: no wine here, so the Windows tests did not run (scripts/install-deps --windows installs it)"
