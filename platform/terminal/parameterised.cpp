@@ -68,20 +68,20 @@ std::string ReadFormat(Expansion& x) {
 
 // A number printed by `format` and its conversion (d, o, x or X).
 std::string FormatNumber(const std::string& format, char conversion, int value) {
-  const std::string spec = format + conversion;
-  const int size = std::snprintf(nullptr, 0, spec.c_str(), value);
+  const std::string directive = format + conversion;
+  const int size = std::snprintf(nullptr, 0, directive.c_str(), value);
   std::string text(static_cast<size_t>(size > 0 ? size : 0) + 1, '\0');
-  (void)std::snprintf(text.data(), text.size(), spec.c_str(), value);  // sized by the count above
+  (void)std::snprintf(text.data(), text.size(), directive.c_str(), value);  // sized by the count above
   text.resize(text.size() - 1);
   return text;
 }
 
 // %s of a number: the empty text, padded as `format` says (there are no string parameters).
 std::string FormatEmptyText(const std::string& format) {
-  const std::string spec = format + 's';
-  const int size = std::snprintf(nullptr, 0, spec.c_str(), "");
+  const std::string directive = format + 's';
+  const int size = std::snprintf(nullptr, 0, directive.c_str(), "");
   std::string text(static_cast<size_t>(size > 0 ? size : 0) + 1, '\0');
-  (void)std::snprintf(text.data(), text.size(), spec.c_str(), "");  // sized by the count above
+  (void)std::snprintf(text.data(), text.size(), directive.c_str(), "");  // sized by the count above
   text.resize(text.size() - 1);
   return text;
 }

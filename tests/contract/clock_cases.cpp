@@ -41,10 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Sleeping, ::testing::Values(0, 1, 16, 50),
 TEST(Sleeping, LetsStandardOutputOutFirst) {
   CONTRACT_NEEDS(Need::Processes);
   harness::TempFolder folder("contract");
-  harness::ChildSpec spec = HelperSpec("sleep-then-end", {"written before the sleep"});
-  spec.output = harness::ChildOutput::ToFile;
-  spec.output_file = harness::Utf8Name(folder / "out");
-  harness::Child run(spec);
+  harness::ChildSpec launch = HelperSpec("sleep-then-end", {"written before the sleep"});
+  launch.output = harness::ChildOutput::ToFile;
+  launch.output_file = harness::Utf8Name(folder / "out");
+  harness::Child run(launch);
   const harness::ChildEnd end = run.Wait(kProcessBoundMs);
   EXPECT_TRUE(end.exited && end.code == 3) << "code " << end.code << ", signal " << end.signal;
   EXPECT_EQ(harness::ReadFile(folder / "out"), "written before the sleep");

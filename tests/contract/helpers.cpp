@@ -114,11 +114,11 @@ const std::map<std::string, HelperRun> kHelpers = {
 }  // namespace
 
 harness::ChildSpec HelperSpec(const std::string& mode, const std::vector<std::string>& arguments) {
-  harness::ChildSpec spec;
-  spec.program = platform::ExecutablePath();
-  spec.arguments = {kHelperFlag, mode};
-  spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
-  return spec;
+  harness::ChildSpec launch;
+  launch.program = platform::ExecutablePath();
+  launch.arguments = {kHelperFlag, mode};
+  launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+  return launch;
 }
 
 std::string HelperCommand(const std::string& mode, const std::vector<std::string>& arguments) {
@@ -184,9 +184,9 @@ platform::FileStatus ReadDataFile(const std::string& name, std::string* bytes) {
 
 int RefusalAsUser(bool needs_unprivileged, const std::string& mode, const std::vector<std::string>& arguments) {
   if (!needs_unprivileged || !harness::Privileged()) return kHelpers.at(mode)(arguments);
-  harness::ChildSpec spec = HelperSpec(mode, arguments);
-  spec.unprivileged = true;
-  harness::Child child(spec);
+  harness::ChildSpec launch = HelperSpec(mode, arguments);
+  launch.unprivileged = true;
+  harness::Child child(launch);
   const harness::ChildEnd end = child.Wait(kProcessBoundMs);
   return end.exited ? end.code : -1;
 }

@@ -30,11 +30,11 @@ TEST_P(StandardOutput, EndsTheRunAsItTakesOrRefusesTheBytes) {
   const OutputCase& c = GetParam();
   CONTRACT_NEEDS(Need::Processes);
   CONTRACT_NEEDS(c.need);
-  harness::ChildSpec spec = HelperSpec("write-output", {std::to_string(c.bytes)});
-  spec.output = c.output;
-  spec.output_file = c.device != nullptr ? c.device : harness::Utf8Name(folder_ / "out");
-  spec.error_file = harness::Utf8Name(folder_ / "err");
-  harness::Child run(spec);
+  harness::ChildSpec launch = HelperSpec("write-output", {std::to_string(c.bytes)});
+  launch.output = c.output;
+  launch.output_file = c.device != nullptr ? c.device : harness::Utf8Name(folder_ / "out");
+  launch.error_file = harness::Utf8Name(folder_ / "err");
+  harness::Child run(launch);
   ASSERT_TRUE(run.started());
   const harness::ChildEnd end = run.Wait(kProcessBoundMs);
   EXPECT_EQ(end.exited, c.end.signal == 0);
